@@ -1,0 +1,22 @@
+// The program: start the platform, build the one window, run the event loop,
+// shut down in reverse.
+//
+// Start-up: the application object (title from the executable's name, icon,
+// classic look, fonts, the screen's depth for the picture decoder), then the
+// window with its controls, picture header and bindings, shown with the
+// focus on its first tab stop. Shutdown: the window and all it owns, then
+// the calculator state, then the application object. The command line and
+// the environment change nothing.
+
+#include "calc/band_state.h"
+#include "platform/application.h"
+#include "ui/form1.h"
+
+int main(int argc, char* argv[])
+{
+    platform::Application::prepareProcess();
+    platform::Application application(argc, argv);
+    // Lives for the whole run and outlives the window that fills it in.
+    BandState state;
+    return application.run<TForm1>(state, application.screenDepth());
+}

@@ -1,0 +1,121 @@
+#include "application.h"
+
+#include <QFileInfo>
+#include <QPalette>
+#include <QScreen>
+#include <QStyleFactory>
+
+#include "fonts.h"
+
+namespace platform {
+
+namespace {
+
+// The classic desktop's system colours. The 3-D highlight, the shadow and the
+// tooltip ground are the ones the window's painting relies on.
+QPalette classicPalette()
+{
+    const QColor face(212, 208, 200);
+    QPalette p(face);
+    p.setColor(QPalette::Window, face);
+    p.setColor(QPalette::Button, face);
+    p.setColor(QPalette::WindowText, Qt::black);
+    p.setColor(QPalette::ButtonText, Qt::black);
+    p.setColor(QPalette::Text, Qt::black);
+    p.setColor(QPalette::Base, Qt::white);
+    p.setColor(QPalette::Light, Qt::white);
+    p.setColor(QPalette::Midlight, face);
+    p.setColor(QPalette::Mid, QColor(160, 160, 160));
+    p.setColor(QPalette::Dark, QColor(128, 128, 128));
+    p.setColor(QPalette::Shadow, QColor(64, 64, 64));
+    p.setColor(QPalette::Highlight, QColor(10, 36, 106));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::ToolTipBase, QColor(255, 255, 225));
+    p.setColor(QPalette::ToolTipText, Qt::black);
+    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(128, 128, 128));
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(128, 128, 128));
+    p.setColor(QPalette::Disabled, QPalette::Text, QColor(128, 128, 128));
+    return p;
+}
+
+} // namespace
+
+void Application::prepareProcess()
+{
+    // Qt 6 always scales by the screen's resolution unless told otherwise, and
+    // a user's scale settings would move every control.
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    qunsetenv("QT_SCALE_FACTOR");
+    qunsetenv("QT_SCREEN_SCALE_FACTORS");
+    qunsetenv("QT_USE_PHYSICAL_DPI");
+    qunsetenv("QT_STYLE_OVERRIDE");
+    QApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+}
+
+QString Application::titleFromExecutable(const QString& path)
+{
+    QString name = QFileInfo(path).fileName();
+    name.truncate(name.indexOf(QLatin1Char('.')) < 0 ? name.size() : name.indexOf(QLatin1Char('.')));
+    if (name.isEmpty())
+        return name;
+    return name.left(1).toUpper() + name.mid(1).toLower();
+}
+
+Application::Application(int& argc, char** argv)
+    : QApplication(argc, argv)
+{
+    // The title is the application's name everywhere the desktop shows one:
+    // WM_CLASS and the error box. The display name stays unset because Qt
+    // would append it to every window caption.
+    setApplicationName(titleFromExecutable(QString::fromLocal8Bit(argv[0])));
+    setDesktopFileName(QStringLiteral("example.omnichi.resistor"));
+    setQuitOnLastWindowClosed(false);
+
+    setStyle(QStyleFactory::create(QStringLiteral("Windows")));
+    setPalette(classicPalette());
+    registerEmbeddedFonts();
+    setFont(makeFont(Face::MsSansSerif, 11));
+
+    m_icon = QIcon(QStringLiteral(":/resistor.ico"));
+    setWindowIcon(m_icon);
+
+    if (const QScreen* screen = primaryScreen())
+        m_screenDepth = screen->depth();
+}
+
+int Application::exec(TForm& form)
+{
+    form.showAtDesignedPlace();
+    return QApplication::exec();
+}
+
+bool Application::buildForm(const std::function<void()>& build)
+{
+    try {
+        build();
+        return true;
+    } catch (const Error& e) {
+        showStartupError(QString::fromStdString(e.kind()), QStringLiteral("while creating the main window"),
+                         QString::fromUtf8(e.what()));
+    } catch (const std::exception& e) {
+        showStartupError(QStringLiteral("Exception"), QStringLiteral("while creating the main window"),
+                         QString::fromUtf8(e.what()));
+    }
+    return false;
+}
+
+bool Application::notify(QObject* receiver, QEvent* event)
+{
+    // The last resort: our handlers catch their own errors, but nothing may
+    // unwind through Qt's frames.
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        showError(QString::fromUtf8(e.what()));
+    } catch (...) {
+        showError(QStringLiteral("Unknown error"));
+    }
+    return false;
+}
+
+} // namespace platform

@@ -1,0 +1,69 @@
+#pragma once
+
+// The application object: Qt's, set up the way the window expects a classic
+// desktop to be. It owns the one form for the whole run, runs the event loop
+// and reports errors that escape a handler.
+//
+//   Application app(argc, argv);          // title, icon, look, fonts, depth
+//   return app.run<TForm1>(state, ...);  // build the form, show it, loop
+//
+// run() returns 0 when the loop ends through the form's close operation, and
+// 1 when building the form throws (shown in the "Application Error" box).
+
+#include <QApplication>
+#include <QIcon>
+#include <QString>
+#include <exception>
+#include <memory>
+
+#include "error.h"
+#include "error_box.h"
+#include "form.h"
+
+namespace platform {
+
+class Application : public QApplication {
+public:
+    // Disables everything that would scale the window for the screen's
+    // resolution; must run before the application object exists.
+    static void prepareProcess();
+
+    // The application title derived from an executable's path: the file name
+    // cut at its first full stop, first letter upper case, the rest lower
+    // ("/usr/bin/resistor" gives "Resistor", "CALC.EXE" gives "Calc").
+    static QString titleFromExecutable(const QString& path);
+
+    Application(int& argc, char** argv);
+
+    // Bits per pixel of the primary screen as read at start. Tests may set it
+    // before building a form to act as another screen.
+    int screenDepth() const { return m_screenDepth; }
+    void setScreenDepth(int depth) { m_screenDepth = depth; }
+
+    const QIcon& applicationIcon() const { return m_icon; }
+
+    // Builds the main form with `args`, shows it and runs the event loop;
+    // destroys the form when the loop ends.
+    template <typename Form, typename... Args>
+    int run(Args&&... args)
+    {
+        std::unique_ptr<Form> form;
+        if (!buildForm([&] { form = std::make_unique<Form>(std::forward<Args>(args)...); }))
+            return 1;
+        return exec(*form);
+    }
+
+    // Shows `form` and runs the event loop until the form's close operation.
+    int exec(TForm& form);
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+private:
+    // Runs the form's construction; on an exception shows the start-up box.
+    bool buildForm(const std::function<void()>& build);
+
+    int m_screenDepth = 24;
+    QIcon m_icon;
+};
+
+} // namespace platform

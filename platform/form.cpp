@@ -1,0 +1,211 @@
+#include "form.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QRadioButton>
+
+#include "error_box.h"
+#include "x11_frame.h"
+
+namespace platform {
+
+namespace {
+
+// The X keycode of the key in the Q position (AD01) on the evdev keymap that
+// every current X server and Wayland compositor uses, whatever the layout.
+constexpr quint32 physicalKeycodeOf(Qt::Key key)
+{
+    return key == Qt::Key_Q ? 24 : 0;
+}
+
+constexpr Qt::KeyboardModifiers shortcutModifiers =
+    Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+
+} // namespace
+
+TForm::TForm()
+    : m_client(new QWidget(this))
+{
+    setCentralWidget(m_client);
+    m_client->setAutoFillBackground(true);
+    menuBar()->setNativeMenuBar(false);
+    qApp->installEventFilter(this);
+}
+
+TForm::~TForm() = default;
+
+void TForm::setClientSize(QSize size)
+{
+    m_clientSize = size;
+    resize(size.width(), size.height() + menuBar()->sizeHint().height());
+}
+
+void TForm::setClientColour(const QColor& colour)
+{
+    QPalette p = m_client->palette();
+    p.setColor(QPalette::Window, colour);
+    p.setColor(QPalette::Button, colour);
+    m_client->setPalette(p);
+}
+
+void TForm::setClientFont(const QFont& font, const QColor& colour)
+{
+    m_client->setFont(font);
+    QPalette p = m_client->palette();
+    p.setColor(QPalette::WindowText, colour);
+    p.setColor(QPalette::ButtonText, colour);
+    m_client->setPalette(p);
+}
+
+QAction* TForm::addMenuCommand(const QString& caption, const QKeySequence& shortcut,
+                               std::function<void()> onClick)
+{
+    auto* action = new QAction(caption, this);
+    // The caption stays exactly as given: no shortcut text beside it and no
+    // access key (the caption has no '&').
+    action->setShortcut(shortcut);
+    action->setShortcutContext(Qt::WindowShortcut);
+    action->setShortcutVisibleInContextMenu(false);
+    connect(action, &QAction::triggered, this, [onClick = std::move(onClick)] { guarded(onClick); });
+    menuBar()->addAction(action);
+    addAction(action);
+    m_commands.push_back({action, shortcut});
+    return action;
+}
+
+void TForm::setTabOrder(QWidget* parent, QList<QWidget*> order)
+{
+    m_tabOrders.insert(parent, std::move(order));
+}
+
+void TForm::collectDepthFirst(QWidget* parent, QList<QWidget*>& out) const
+{
+    for (QWidget* control : m_tabOrders.value(parent)) {
+        out.push_back(control);
+        if (m_tabOrders.contains(control) && control->isVisibleTo(this))
+            collectDepthFirst(control, out);
+    }
+}
+
+bool TForm::isTabStop(QWidget* control) const
+{
+    if (m_tabOrders.contains(control) || !control->isVisibleTo(this) || !control->isEnabled())
+        return false;
+    if (auto* choice = qobject_cast<QRadioButton*>(control))
+        return choice->isChecked();
+    return true;
+}
+
+QWidget* TForm::nextTabStop(QWidget* from, bool forward) const
+{
+    QList<QWidget*> order;
+    collectDepthFirst(m_client, order);
+    if (order.isEmpty())
+        return nullptr;
+    const qsizetype n = order.size();
+    qsizetype start = from ? order.indexOf(from) : -1;
+    if (start < 0)
+        start = forward ? -1 : n;
+    for (qsizetype step = 1; step <= n; ++step) {
+        const qsizetype i = ((start + (forward ? step : -step)) % n + n) % n;
+        if (isTabStop(order[i]))
+            return order[i];
+    }
+    return nullptr;
+}
+
+QWidget* TForm::nextSibling(QWidget* from, bool forward) const
+{
+    if (!from)
+        return nullptr;
+    const QList<QWidget*> siblings = m_tabOrders.value(from->parentWidget());
+    const qsizetype n = siblings.size();
+    const qsizetype start = siblings.indexOf(from);
+    if (start < 0)
+        return nullptr;
+    for (qsizetype step = 1; step <= n; ++step) {
+        QWidget* candidate = siblings[((start + (forward ? step : -step)) % n + n) % n];
+        if (candidate->isVisibleTo(this) && candidate->isEnabled())
+            return candidate;
+    }
+    return nullptr;
+}
+
+bool TForm::focusNextPrevChild(bool next)
+{
+    if (QWidget* target = nextTabStop(focusWidget(), next)) {
+        target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+    return false;
+}
+
+bool TForm::handleKey(QWidget* receiver, QKeyEvent* key)
+{
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & shortcutModifiers;
+
+    // Qt matches the shortcut by the letter the layout gives; on a layout
+    // without Latin letters that is another letter, so also match the key.
+    for (const MenuCommand& command : m_commands) {
+        const QKeyCombination combination = command.shortcut[0];
+        const quint32 keycode = physicalKeycodeOf(combination.key());
+        if (keycode != 0 && key->nativeScanCode() == keycode && key->key() != combination.key()
+            && modifiers == combination.keyboardModifiers()) {
+            command.action->trigger();
+            return true;
+        }
+    }
+
+    const bool forward = key->key() == Qt::Key_Right || key->key() == Qt::Key_Down;
+    const bool backward = key->key() == Qt::Key_Left || key->key() == Qt::Key_Up;
+    if ((!forward && !backward) || modifiers != Qt::NoModifier)
+        return false;
+    QWidget* target = nextSibling(receiver, forward);
+    if (!target)
+        return false;
+    target->setFocus(Qt::OtherFocusReason);
+    if (auto* choice = qobject_cast<QRadioButton*>(target); choice && !choice->isChecked())
+        choice->setChecked(true);
+    return true;
+}
+
+bool TForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        auto* receiver = static_cast<QWidget*>(watched);
+        if (receiver->window() == this)
+            return handleKey(receiver, static_cast<QKeyEvent*>(event));
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TForm::closeEvent(QCloseEvent* event)
+{
+    // The title bar's close button, Alt+F4 and the window manager's close
+    // request all end here: they take the one close operation, which leaves
+    // the window itself to the shutdown.
+    event->ignore();
+    Close();
+}
+
+void TForm::Close()
+{
+    QCoreApplication::exit(0);
+}
+
+void TForm::showAtDesignedPlace()
+{
+    move(m_designedPlace);
+    setClientSize(m_clientSize);
+    x11::setFixedFrame(*this);
+    if (QWidget* first = nextTabStop(nullptr, true))
+        first->setFocus(Qt::ActiveWindowFocusReason);
+    show();
+}
+
+} // namespace platform

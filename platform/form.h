@@ -1,0 +1,93 @@
+#pragma once
+
+// The form: a top-level window with a one-line menu bar and, below it, a
+// client area in which the controls lie at fixed pixel positions. It gives the
+// window the classic desktop's behaviour that Qt does not have by itself:
+//
+// - one close operation for every way of closing (menu, shortcut, title bar,
+//   window manager): nothing is asked, the event loop ends, the window stays
+//   until it is destroyed;
+// - Tab walks the window's tab order depth first, a radio button being a stop
+//   only while it is selected, containers and hidden controls never;
+// - the arrow keys move among the visible windowed siblings of the focused
+//   control in their parent's tab order, wrapping, and select a radio button
+//   they arrive at;
+// - Ctrl+Q style menu shortcuts also match by the physical key, so that they
+//   work on a keyboard layout without Latin letters;
+// - a fixed frame that can still be maximised.
+
+#include <QKeySequence>
+#include <QList>
+#include <QMainWindow>
+#include <QHash>
+#include <QPoint>
+#include <QSize>
+#include <functional>
+
+class QAction;
+
+namespace platform {
+
+class TForm : public QMainWindow {
+public:
+    TForm();
+    ~TForm() override;
+
+    // The client area: the parent of every control of the form.
+    QWidget* clientArea() const { return m_client; }
+
+    void setCaption(const QString& caption) { setWindowTitle(caption); }
+    // Outer top-left corner of the frame on the screen; taken as it is.
+    void setDesignedPlace(QPoint topLeft) { m_designedPlace = topLeft; }
+    // Size of the client area below the menu bar.
+    void setClientSize(QSize size);
+    QSize clientSize() const { return m_clientSize; }
+    // The client area's colour and font; controls without their own take them.
+    void setClientColour(const QColor& colour);
+    void setClientFont(const QFont& font, const QColor& colour);
+
+    // Puts a command directly on the menu bar. Its shortcut matches only with
+    // exactly its modifiers held, whichever control has the focus.
+    QAction* addMenuCommand(const QString& caption, const QKeySequence& shortcut,
+                            std::function<void()> onClick);
+
+    // The windowed children of `parent` (the client area or a container) in
+    // their tab order.
+    void setTabOrder(QWidget* parent, QList<QWidget*> order);
+    // The next (or previous) tab stop after `from` in the window's depth-first
+    // tab order, wrapping; `from` may be null to start at the beginning.
+    QWidget* nextTabStop(QWidget* from, bool forward) const;
+    // The visible windowed sibling next to `from` in its parent's tab order.
+    QWidget* nextSibling(QWidget* from, bool forward) const;
+
+    // Asks whether the window may close (it always may) and ends the event
+    // loop. The window is neither hidden nor destroyed here.
+    void Close();
+
+    // Shows the window at its designed place with the focus on the first tab
+    // stop.
+    void showAtDesignedPlace();
+
+protected:
+    bool focusNextPrevChild(bool next) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    bool handleKey(QWidget* receiver, QKeyEvent* key);
+    void collectDepthFirst(QWidget* parent, QList<QWidget*>& out) const;
+    bool isTabStop(QWidget* control) const;
+
+    struct MenuCommand {
+        QAction* action;
+        QKeySequence shortcut;
+    };
+
+    QWidget* m_client;
+    QPoint m_designedPlace;
+    QSize m_clientSize;
+    QList<MenuCommand> m_commands;
+    QHash<QWidget*, QList<QWidget*>> m_tabOrders;
+};
+
+} // namespace platform

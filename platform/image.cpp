@@ -1,0 +1,39 @@
+#include "image.h"
+
+#include <QPainter>
+
+#include "error_box.h"
+
+namespace platform {
+
+TImage::TImage(QWidget* parent)
+    : QWidget(parent)
+{
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void TImage::setPicture(std::unique_ptr<JpegImage> picture)
+{
+    m_picture = std::move(picture);
+    // A picture that covers the whole control needs no background behind it.
+    setAttribute(Qt::WA_OpaquePaintEvent,
+                 m_picture && m_picture->width() >= width() && m_picture->height() >= height());
+    update();
+}
+
+void TImage::paintEvent(QPaintEvent*)
+{
+    if (!m_picture)
+        return;
+    QPainter painter(this);
+    try {
+        m_picture->draw(painter, QPoint(0, 0));
+    } catch (const std::exception& e) {
+        // The picture keeps what its failed decode filled in; show that now
+        // and the error once this paint is over.
+        painter.drawImage(QPoint(0, 0), m_picture->bitmap());
+        postError(QString::fromUtf8(e.what()));
+    }
+}
+
+} // namespace platform

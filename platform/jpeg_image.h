@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QPoint>
+
+class QPainter;
+
+namespace platform {
+
+// A JPEG picture held in its compressed form. Constructing it reads the
+// header only (the size, no pixels); the first draw decodes the pixels once
+// and keeps the bitmap, and every later draw copies the kept bitmap.
+//
+// Errors of the decoder are platform::Error of kind "EJPEG" with the text
+// "JPEG error #N", N being libjpeg's message code. Warnings are dropped.
+class JpegImage {
+public:
+    // `data` must stay valid for the picture's life (it may wrap a resource
+    // without copying it). `screenBitsPerPixel` is the screen's depth as read
+    // once at program start: 8 or fewer gets the palette decode.
+    // Throws platform::Error when the header cannot be read.
+    JpegImage(QByteArray data, int screenBitsPerPixel);
+
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+
+    // Draws the picture with its top-left corner at `topLeft`, decoding it
+    // first if this is the first draw. If that decode fails it throws
+    // platform::Error once; the bitmap is kept as far as the decode filled it
+    // (rows not reached are navy) and later draws show it without decoding.
+    void draw(QPainter& painter, QPoint topLeft);
+
+    // The decoded bitmap; null before the first draw.
+    const QImage& bitmap() const { return m_bitmap; }
+    // How many full decodes have run: 0 before the first draw, then 1.
+    int decodeCount() const { return m_decodeCount; }
+
+private:
+    void decode();
+
+    QByteArray m_data;
+    int m_screenBitsPerPixel;
+    int m_width = 0;
+    int m_height = 0;
+    QImage m_bitmap;
+    int m_decodeCount = 0;
+};
+
+} // namespace platform

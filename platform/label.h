@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QLabel>
+
+namespace platform {
+
+// A one-line label without a window of its own, as the classic desktop has
+// it: opaque (its whole box in its parent's colour), its text at its top edge,
+// and always exactly as large as its text. A change of caption or font resizes
+// it keeping its left and top edges, whatever the alignment.
+class TLabel : public QLabel {
+public:
+    explicit TLabel(QWidget* parent);
+
+    // Sets the caption and resizes the label to it.
+    void setCaption(const QString& caption);
+    QString caption() const { return text(); }
+
+    // Width: the caption's advance, an empty caption measured as one space.
+    // Height: the font's ascent and descent, each rounded up.
+    static QSize sizeFor(const QString& caption, const QFont& font);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void fitToCaption();
+};
+
+} // namespace platform

@@ -1,0 +1,167 @@
+#include "ui/form1.h"
+
+#include <QButtonGroup>
+#include <QIcon>
+#include <QResource>
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "calc/result_text.h"
+#include "ui/form1_tables.h"
+
+using namespace platform;
+
+namespace {
+
+QString text(std::string_view utf8)
+{
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+template <typename Table, typename Member>
+const auto& rowOf(const Table& table, Member member)
+{
+    return *std::find_if(std::begin(table), std::end(table),
+                         [member](const auto& row) { return row.member == member; });
+}
+
+void applyFont(QWidget& control, const form1::FontSpec& spec)
+{
+    control.setFont(makeFont(spec.face, spec.pixelSize, spec.bold));
+    QPalette p = control.palette();
+    p.setColor(QPalette::WindowText, toQColor(spec.colour));
+    control.setPalette(p);
+}
+
+// The background picture wraps the resource's bytes without copying them.
+std::unique_ptr<JpegImage> backgroundPicture(int screenDepth)
+{
+    const QResource resource(QStringLiteral(":/background.jpg"));
+    return std::make_unique<JpegImage>(
+        QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()), resource.size()), screenDepth);
+}
+
+} // namespace
+
+TForm1::TForm1(BandState& state, int screenDepth)
+    : m_state(state), m_screenDepth(screenDepth)
+{
+    setCaption(text(form1::Caption));
+    setDesignedPlace({form1::Left, form1::Top});
+    setClientColour(toQColor(form1::Color));
+    setClientFont(makeFont(form1::WindowFont.face, form1::WindowFont.pixelSize), toQColor(form1::WindowFont.colour));
+    setWindowIcon(QIcon(QStringLiteral(":/resistor.ico")));
+
+    MainMenu1 = menuBar();
+    N1 = addMenuCommand(text(form1::ExitCaption), QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { N1Click(N1); });
+    // With the menu bar in place, so that the area below it gets the size.
+    setClientSize({form1::ClientWidth, form1::ClientHeight});
+
+    std::vector<std::pair<int, QWidget*>> tabOrder;
+    for (const form1::DirectControl& row : form1::DirectControls) {
+        std::visit([&](auto member) { create(member, row); }, row.member);
+        if (row.tabOrder != form1::NoTabStop)
+            std::visit([&](auto member) { tabOrder.emplace_back(row.tabOrder, this->*member); }, row.member);
+    }
+    std::sort(tabOrder.begin(), tabOrder.end());
+    QList<QWidget*> order;
+    for (const auto& [place, control] : tabOrder)
+        order.push_back(control);
+    setTabOrder(clientArea(), order);
+}
+
+template <typename Control>
+void TForm1::create(Control* TForm1::*member, const form1::DirectControl& row)
+{
+    auto* control = [&] {
+        if constexpr (std::is_same_v<Control, TShape>)
+            return new TShape(clientArea(), toQColor(Colour::Navy), toQColor(Colour::White));
+        else
+            return new Control(clientArea());
+    }();
+    this->*member = control;
+    control->setGeometry(row.left, row.top, row.width, row.height);
+
+    if constexpr (std::is_same_v<Control, TImage>) {
+        control->setPicture(backgroundPicture(m_screenDepth));
+    } else if constexpr (std::is_same_v<Control, TLabel>) {
+        const form1::LabelRow& label = rowOf(form1::Labels, member);
+        if (label.font)
+            applyFont(*control, *label.font);
+        control->setAlignment((label.centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
+        control->setCaption(text(label.caption));
+    } else if constexpr (std::is_same_v<Control, TGroupBox>) {
+        const form1::GroupBoxRow& box = rowOf(form1::GroupBoxes, member);
+        control->setTitle(text(box.caption));
+        createChoices(control, box.band);
+    } else if constexpr (std::is_same_v<Control, TButton>) {
+        const form1::ButtonRow& button = rowOf(form1::Buttons, member);
+        control->setText(text(button.caption));
+        control->setOnClick([this, click = button.click, control] { (this->*click)(control); });
+    }
+    control->setVisible(row.visible);
+}
+
+void TForm1::createChoices(TGroupBox* box, int band)
+{
+    std::vector<form1::ChoiceRow> rows;
+    std::copy_if(std::begin(form1::Choices), std::end(form1::Choices), std::back_inserter(rows),
+                 [band](const form1::ChoiceRow& row) { return row.band == band; });
+    // A group creates its choices in their tab order.
+    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.tabOrder < b.tabOrder; });
+
+    // Exclusive across the whole group, hidden choices included.
+    auto* group = new QButtonGroup(box);
+    group->setExclusive(true);
+    QList<QWidget*> order;
+    for (const form1::ChoiceRow& row : rows) {
+        const int k = static_cast<int>(row.colour);
+        const form1::RowLook& look =
+            band == 3 && row.colour == BandColour::Silver ? form1::Band3Silver : form1::RowLooks[k];
+        auto* choice = new TRadioButton(box);
+        this->*row.member = choice;
+        choice->setText(text(look.caption));
+        choice->setFont(makeFont(form1::ChoiceFont.face, form1::ChoiceFont.pixelSize));
+        choice->setColours(look.background, look.text);
+        choice->setGeometry(form1::ChoiceLeft, form1::choiceTop(k), form1::ChoiceWidth, form1::ChoiceHeight);
+        choice->setOnClick([this, click = row.click, choice] { (this->*click)(choice); });
+        group->addButton(choice);
+        order.push_back(choice);
+    }
+    for (auto member : form1::HiddenAtStart) {
+        if (TRadioButton* choice = this->*member; choice && choice->parentWidget() == box)
+            choice->hide();
+    }
+    setTabOrder(box, order);
+}
+
+void TForm1::setModeVisibility(bool fourBands)
+{
+    for (const form1::VisibilityRow& row : form1::ModeVisibility) {
+        const bool visible = fourBands ? row.inFourBands : row.inFiveBands;
+        std::visit([&](auto member) { (this->*member)->setVisible(visible); }, row.member);
+    }
+}
+
+void TForm1::N1Click(QObject*)
+{
+    Close();
+}
+
+void TForm1::Button1Click(QObject*)
+{
+    m_state.FourBands = true;
+    setModeVisibility(true);
+}
+
+void TForm1::Button2Click(QObject*)
+{
+    m_state.FourBands = false;
+    setModeVisibility(false);
+}
+
+void TForm1::Button4Click(QObject*)
+{
+    Label9->setCaption(QString::fromStdString(ComposeResult(m_state)));
+}
