@@ -13,11 +13,12 @@ struct EmbeddedFont {
     Face face;
     const char* resource;
     const char* family; // as the font file names itself
+    bool hasBold;
 };
 
 constexpr EmbeddedFont embeddedFonts[] = {
-    {Face::MsSansSerif, ":/fonts/ms_sans_serif.ttf", "MS Sans Serif"},
-    {Face::TimesNewRoman, ":/fonts/LiberationSerif-Bold.ttf", "Liberation Serif"},
+    {Face::MsSansSerif, ":/fonts/ms_sans_serif.ttf", "MS Sans Serif", false},
+    {Face::TimesNewRoman, ":/fonts/LiberationSerif-Bold.ttf", "Liberation Serif", true},
 };
 
 const EmbeddedFont& fontOf(Face face)
@@ -45,8 +46,21 @@ QFont makeFont(Face face, int pixelSize, bool bold)
     QFont font(QString::fromLatin1(fontOf(face).family));
     font.setPixelSize(pixelSize);
     font.setBold(bold);
-    font.setStyleStrategy(QFont::PreferMatch);
+    // The classic desktop drew its small interface text without smoothing.
+    font.setStyleStrategy(face == Face::MsSansSerif ? QFont::StyleStrategy(QFont::PreferMatch | QFont::NoAntialias)
+                                                    : QFont::PreferMatch);
     return font;
+}
+
+bool needsSyntheticBold(const QFont& font)
+{
+    if (!font.bold())
+        return false;
+    for (const EmbeddedFont& embedded : embeddedFonts) {
+        if (font.family() == QLatin1String(embedded.family))
+            return !embedded.hasBold;
+    }
+    return false;
 }
 
 } // namespace platform

@@ -18,8 +18,15 @@ enum class Face {
 void registerEmbeddedFonts();
 
 // A font by face, character height in pixels and weight. Sizes are pixels so
-// that the screen's resolution never scales them. MS Sans Serif has no bold
-// face; bold asks Qt for its emboldened rendering of the regular one.
+// that the screen's resolution never scales them.
+//
+// MS Sans Serif is a bitmap face in one size (a 13-pixel cell, which serves
+// 11 and 12 pixels alike) with no bold; as on the classic desktop, its bold
+// is drawn twice, one pixel apart (see needsSyntheticBold).
 QFont makeFont(Face face, int pixelSize, bool bold = false);
+
+// Whether `font` asks for bold from a face that has none: its text is then
+// drawn twice, one pixel apart, and is one pixel wider.
+bool needsSyntheticBold(const QFont& font);
 
 } // namespace platform

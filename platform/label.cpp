@@ -2,15 +2,17 @@
 
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QPainter>
 #include <cmath>
+
+#include "fonts.h"
 
 namespace platform {
 
 TLabel::TLabel(QWidget* parent)
     : QLabel(parent)
 {
-    setAutoFillBackground(true);
-    setBackgroundRole(QPalette::Window);
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setWordWrap(false);
     setMargin(0);
@@ -24,7 +26,8 @@ TLabel::TLabel(QWidget* parent)
 QSize TLabel::sizeFor(const QString& caption, const QFont& font)
 {
     const QFontMetricsF metrics(font);
-    const qreal width = metrics.horizontalAdvance(caption.isEmpty() ? QStringLiteral(" ") : caption);
+    const qreal width = metrics.horizontalAdvance(caption.isEmpty() ? QStringLiteral(" ") : caption)
+                      + (needsSyntheticBold(font) ? 1 : 0);
     const qreal height = std::ceil(metrics.ascent()) + std::ceil(metrics.descent());
     return {static_cast<int>(std::ceil(width)), static_cast<int>(height)};
 }
@@ -38,6 +41,26 @@ void TLabel::setCaption(const QString& caption)
 void TLabel::fitToCaption()
 {
     resize(sizeFor(text(), font()));
+}
+
+void TLabel::paintEvent(QPaintEvent*)
+{
+    // Drawn here rather than by QLabel: the box always fits the text, so the
+    // text starts at the top-left corner, and a synthetic bold needs a
+    // second pass.
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().color(QPalette::Window));
+    if (text().isEmpty())
+        return;
+    painter.setFont(font());
+    painter.setPen(palette().color(QPalette::WindowText));
+    const QFontMetricsF metrics(font());
+    const qreal textWidth = metrics.horizontalAdvance(text()) + (needsSyntheticBold(font()) ? 1 : 0);
+    const qreal x = alignment() & Qt::AlignHCenter ? (width() - textWidth) / 2 : 0;
+    const QPointF baseline(std::round(x), std::ceil(metrics.ascent()));
+    painter.drawText(baseline, text());
+    if (needsSyntheticBold(font()))
+        painter.drawText(baseline + QPointF(1, 0), text());
 }
 
 void TLabel::changeEvent(QEvent* event)

@@ -16,12 +16,14 @@ public:
     void setCaption(const QString& caption);
     QString caption() const { return text(); }
 
-    // Width: the caption's advance, an empty caption measured as one space.
-    // Height: the font's ascent and descent, each rounded up.
+    // Width: the caption's advance, an empty caption measured as one space,
+    // plus one pixel for a synthetic bold. Height: the font's ascent and
+    // descent, each rounded up.
     static QSize sizeFor(const QString& caption, const QFont& font);
 
 protected:
     void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void fitToCaption();

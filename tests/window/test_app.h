@@ -1,0 +1,74 @@
+#pragma once
+
+// What every window test needs: the program's own application object (title,
+// classic look, embedded fonts) on Qt's offscreen platform, error boxes
+// recorded instead of shown, and a fresh window per test.
+
+#include <QTest>
+#include <memory>
+
+#include "calc/band_state.h"
+#include "platform/application.h"
+#include "platform/error_box.h"
+#include "ui/form1.h"
+
+namespace testing {
+
+// Error boxes that would have been shown, caption and text.
+inline QList<std::pair<QString, QString>>& recordedErrors()
+{
+    static QList<std::pair<QString, QString>> errors;
+    return errors;
+}
+
+// A window of its own with its own calculator state, shown and active.
+struct Window {
+    BandState state;
+    std::unique_ptr<TForm1> form;
+
+    explicit Window(int screenDepth = 24)
+        : form(std::make_unique<TForm1>(state, screenDepth))
+    {
+        form->showAtDesignedPlace();
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    }
+};
+
+// Client-area pixels as painted now.
+inline QImage grabClient(TForm1& form)
+{
+    return form.clientArea()->grab().toImage();
+}
+
+// A click where a user would click: at a point in the control.
+inline void click(QWidget* control, QPoint at = {})
+{
+    QTest::mouseClick(control, Qt::LeftButton, Qt::NoModifier, at.isNull() ? control->rect().center() : at);
+}
+
+// A choice by the name the window description gives it, for readable test
+// tables.
+inline platform::TRadioButton* choiceNamed(TForm1& form, const QString& name)
+{
+#define TESTING_CHOICE_BY_NAME(control, band, colour, tab) \
+    if (name == QLatin1String(#control))                  \
+        return form.control;
+    FORM1_CHOICES(TESTING_CHOICE_BY_NAME)
+#undef TESTING_CHOICE_BY_NAME
+    return nullptr;
+}
+
+} // namespace testing
+
+#define RESISTOR_TEST_MAIN(TestClass)                                                     \
+    int main(int argc, char* argv[])                                                      \
+    {                                                                                     \
+        platform::Application::prepareProcess();                                          \
+        platform::Application app(argc, argv);                                            \
+        platform::setErrorBoxHandler([](const QString& caption, const QString& text) {    \
+            testing::recordedErrors().push_back({caption, text});                         \
+        });                                                                               \
+        TestClass test;                                                                   \
+        return QTest::qExec(&test, argc, argv);                                           \
+    }

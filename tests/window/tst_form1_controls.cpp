@@ -1,0 +1,216 @@
+#include <QStyleOptionButton>
+#include <QTest>
+
+#include "test_app.h"
+
+using testing::Window;
+
+namespace {
+
+const QColor navy(0, 0, 128);
+const QColor white(255, 255, 255);
+const QColor shadow(128, 128, 128);
+
+QColor pixel(const QImage& image, int x, int y)
+{
+    return image.pixelColor(x, y);
+}
+
+// Where a widget lies in the client area.
+QRect clientRect(TForm1& form, QWidget* w)
+{
+    return QRect(w->mapTo(form.clientArea(), QPoint(0, 0)), w->size());
+}
+
+
+void showAllGroups(TForm1& form)
+{
+    for (auto* box : {form.GroupBox1, form.GroupBox2, form.GroupBox3, form.GroupBox4, form.GroupBox5})
+        box->show();
+}
+
+} // namespace
+
+class TestForm1Controls : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { testing::recordedErrors().clear(); }
+
+    // Positions and sizes in the client area. Label sizes follow their text in
+    // the embedded fonts; the hint lines must come out exactly as on the
+    // original desktop.
+    void geometry_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("expected");
+        const std::pair<const char*, QRect> rows[] = {
+            {"Image1", {0, 0, 587, 404}},     {"Shape1", {8, 30, 113, 35}},
+            // Liberation Serif is one pixel narrower than Times New Roman
+            // here: 108 and 91 where the original measures 109 and 92.
+            {"Label1", {10, 32, 108, 31}},    {"Label2", {140, 0, 327, 13}},
+            {"Label3", {140, 15, 268, 13}},   {"Label4", {140, 30, 406, 13}},
+            {"Label5", {140, 45, 279, 13}},   {"Label6", {140, 60, 274, 13}},
+            {"Label9", {424, 376, 5, 22}},    {"Label10", {440, 350, 91, 22}},
+            {"GroupBox1", {10, 100, 105, 225}}, {"GroupBox2", {125, 100, 105, 225}},
+            {"GroupBox3", {240, 100, 105, 225}}, {"GroupBox4", {355, 100, 105, 245}},
+            {"GroupBox5", {470, 100, 105, 245}}, {"Button1", {8, 344, 100, 25}},
+            {"Button2", {120, 344, 100, 25}},  {"Button4", {232, 344, 70, 25}},
+            {"RadioButton1", {20, 120, 85, 15}},   // band 1 row 0
+            {"RadioButton30", {250, 273, 85, 15}}, // band 3 row 9
+            {"RadioButton36", {250, 307, 85, 15}}, // band 3 row 11
+            {"RadioButton38", {480, 324, 85, 15}}, // band 5 row 12
+        };
+        for (const auto& [name, rect] : rows)
+            QTest::newRow(name) << QString::fromLatin1(name) << rect;
+    }
+    void geometry()
+    {
+        QFETCH(QString, name);
+        QFETCH(QRect, expected);
+        Window w;
+        TForm1& f = *w.form;
+        const std::pair<const char*, QWidget*> controls[] = {
+            {"Image1", f.Image1},       {"Shape1", f.Shape1},       {"Label1", f.Label1},
+            {"Label2", f.Label2},       {"Label3", f.Label3},       {"Label4", f.Label4},
+            {"Label5", f.Label5},       {"Label6", f.Label6},       {"Label9", f.Label9},
+            {"Label10", f.Label10},     {"GroupBox1", f.GroupBox1}, {"GroupBox2", f.GroupBox2},
+            {"GroupBox3", f.GroupBox3}, {"GroupBox4", f.GroupBox4}, {"GroupBox5", f.GroupBox5},
+            {"Button1", f.Button1},     {"Button2", f.Button2},     {"Button4", f.Button4},
+            {"RadioButton1", f.RadioButton1}, {"RadioButton30", f.RadioButton30},
+            {"RadioButton36", f.RadioButton36}, {"RadioButton38", f.RadioButton38},
+        };
+        for (const auto& [n, control] : controls) {
+            if (name == QLatin1String(n))
+                QCOMPARE(clientRect(f, control), expected);
+        }
+    }
+
+    void label8IsOneLineOfPlainText()
+    {
+        Window w;
+        TForm1& f = *w.form;
+        QCOMPARE(f.Label8->pos(), QPoint(140, 73));
+        QCOMPARE(f.Label8->height(), 13);
+        QVERIFY(f.Label8->text().startsWith(QLatin1String("https://")));
+        QVERIFY(f.Label8->text().endsWith(QLatin1String(".example")));
+        QCOMPARE(f.Label8->textInteractionFlags(), Qt::NoTextInteraction);
+        QVERIFY(f.Label8->font().bold());
+    }
+
+    void labelResizesToItsTextKeepingLeftAndTop()
+    {
+        Window w;
+        TForm1& f = *w.form;
+        const QString result = QStringLiteral("4,7кОм ±5%");
+        f.Label9->setCaption(result);
+        const int wide = QFontMetricsF(f.Label9->font()).horizontalAdvance(result);
+        QCOMPARE(f.Label9->pos(), QPoint(424, 376));
+        QVERIFY(qAbs(f.Label9->width() - wide) <= 1);
+        QCOMPARE(f.Label9->height(), 22);
+
+        // A shorter text narrows the box and uncovers the picture again.
+        f.Label9->setCaption(QStringLiteral("10Ом"));
+        QVERIFY(f.Label9->width() < wide);
+        const int x = 424 + f.Label9->width() + 2;
+        const QImage shot = testing::grabClient(f);
+        QCOMPARE(pixel(shot, x, 380), f.Image1->picture()->bitmap().pixelColor(x, 380));
+
+        f.Label9->setCaption(QString());
+        QCOMPARE(f.Label9->size(), QSize(5, 22));
+    }
+
+    void headingFrameLeavesWhiteLineAroundLabel()
+    {
+        Window w;
+        const QImage shot = testing::grabClient(*w.form);
+        QCOMPARE(pixel(shot, 8, 30), navy);    // outline
+        QCOMPARE(pixel(shot, 120, 64), navy);  // outline, far corner
+        QCOMPARE(pixel(shot, 9, 31), white);   // the line between outline and label
+        QCOMPARE(pixel(shot, 119, 63), white);
+        QCOMPARE(pixel(shot, 10, 32), navy);   // Label1's own box
+    }
+
+    // The etched frame: shadow at y = 5, highlight at y = 6, the caption's
+    // opaque run from x = 8 breaking it.
+    void groupBoxFrameAndCaption()
+    {
+        Window w;
+        TForm1& f = *w.form;
+        showAllGroups(f);
+        const QImage box = f.GroupBox4->grab().toImage();
+        const int right = f.GroupBox4->width() - 1;
+        const int bottom = f.GroupBox4->height() - 1;
+        QCOMPARE(pixel(box, right - 3, 5), shadow);
+        QCOMPARE(pixel(box, right - 3, 6), white);
+        QCOMPARE(pixel(box, right - 3, 4), navy);
+        QCOMPARE(pixel(box, 0, 100), shadow);
+        QCOMPARE(pixel(box, 1, 100), white);
+        QCOMPARE(pixel(box, right - 1, 100), shadow);
+        QCOMPARE(pixel(box, right, 100), white);
+        QCOMPARE(pixel(box, 50, bottom - 1), shadow);
+        QCOMPARE(pixel(box, 50, bottom), white);
+        QCOMPARE(pixel(box, 7, 5), shadow);
+        QCOMPARE(pixel(box, 8, 5), navy); // the caption's run begins
+
+        // Leading spaces belong to the run: the first letter starts two
+        // spaces later, and the frame stays broken over the spaces.
+        const QImage first = f.GroupBox1->grab().toImage();
+        const int space = QFontMetrics(f.GroupBox1->font()).horizontalAdvance(QLatin1Char(' '));
+        for (int x = 8; x < 8 + 2 * space; ++x) {
+            for (int y = 0; y < 13; ++y)
+                QCOMPARE(pixel(first, x, y), navy);
+        }
+    }
+
+    void choicesFillTheirRowWithTheirColour_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QColor>("ground");
+        QTest::addColumn<bool>("whiteText");
+        QTest::newRow("band 1 orange is olive") << "RadioButton8" << QColor(128, 128, 0) << false;
+        QTest::newRow("band 2 blue is navy") << "RadioButton17" << navy << true;
+        QTest::newRow("band 3 silver is navy, white text") << "RadioButton35" << navy << true;
+        QTest::newRow("band 4 silver is light grey") << "RadioButton31" << QColor(192, 192, 192) << false;
+        QTest::newRow("band 5 gold is the tooltip ground") << "RadioButton34" << QColor(255, 255, 225) << false;
+        QTest::newRow("band 4 no band is navy") << "RadioButton37" << navy << true;
+        QTest::newRow("band 1 green is lime") << "RadioButton10" << QColor(0, 255, 0) << false;
+    }
+    void choicesFillTheirRowWithTheirColour()
+    {
+        QFETCH(QString, name);
+        QFETCH(QColor, ground);
+        QFETCH(bool, whiteText);
+        Window w;
+        TForm1& f = *w.form;
+        showAllGroups(f);
+        f.RadioButton35->show();
+        platform::TRadioButton* choice = testing::choiceNamed(f, name);
+        QVERIFY2(choice, qPrintable(name));
+        const QImage img = choice->grab().toImage();
+        QCOMPARE(img.size(), QSize(85, 15));
+        QCOMPARE(pixel(img, 84, 0), ground);
+        QCOMPARE(pixel(img, 84, 14), ground);
+        QCOMPARE(pixel(img, 84, 7), ground);
+
+        // The caption is drawn in the text colour; the circle stays white.
+        bool textSeen = false;
+        const QColor text = whiteText ? white : QColor(0, 0, 0);
+        for (int x = 20; x < 80 && !textSeen; ++x) {
+            for (int y = 0; y < 15 && !textSeen; ++y)
+                textSeen = pixel(img, x, y) == text;
+        }
+        QVERIFY(textSeen);
+        QStyleOptionButton option;
+        option.initFrom(choice);
+        const QRect circle = choice->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, choice);
+        QCOMPARE(pixel(img, circle.center().x(), circle.center().y()), white);
+        choice->setChecked(true);
+        const QImage selected = choice->grab().toImage();
+        QCOMPARE(pixel(selected, circle.center().x(), circle.center().y()), QColor(0, 0, 0));
+        QCOMPARE(pixel(selected, 84, 7), ground);
+    }
+};
+
+RESISTOR_TEST_MAIN(TestForm1Controls)
+#include "tst_form1_controls.moc"
