@@ -42,7 +42,10 @@ TForm::~TForm() = default;
 void TForm::setClientSize(QSize size)
 {
     m_clientSize = size;
-    resize(size.width(), size.height() + menuBar()->sizeHint().height());
+    // The layout gives the bar the height it needs at this width, which can
+    // be more than its size hint when the bar wraps its frame.
+    const int bar = menuBar()->heightForWidth(size.width());
+    resize(size.width(), size.height() + (bar > 0 ? bar : menuBar()->sizeHint().height()));
 }
 
 void TForm::setClientColour(const QColor& colour)
@@ -195,6 +198,8 @@ void TForm::closeEvent(QCloseEvent* event)
 
 void TForm::Close()
 {
+    // Nothing here may object to closing: there is no unsaved state.
+    emit closing();
     QCoreApplication::exit(0);
 }
 

@@ -29,6 +29,8 @@ class QAction;
 namespace platform {
 
 class TForm : public QMainWindow {
+    Q_OBJECT
+
 public:
     TForm();
     ~TForm() override;
@@ -64,6 +66,11 @@ public:
     // loop. The window is neither hidden nor destroyed here.
     void Close();
 
+signals:
+    // Raised by the close operation just before it ends the event loop.
+    void closing();
+
+public:
     // Shows the window at its designed place with the focus on the first tab
     // stop.
     void showAtDesignedPlace();

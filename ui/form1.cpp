@@ -34,18 +34,16 @@ void applyFont(QWidget& control, const form1::FontSpec& spec)
     control.setPalette(p);
 }
 
-// The background picture wraps the resource's bytes without copying them.
-std::unique_ptr<JpegImage> backgroundPicture(int screenDepth)
-{
-    const QResource resource(QStringLiteral(":/background.jpg"));
-    return std::make_unique<JpegImage>(
-        QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()), resource.size()), screenDepth);
-}
-
 } // namespace
 
-TForm1::TForm1(BandState& state, int screenDepth)
-    : m_state(state), m_screenDepth(screenDepth)
+QByteArray TForm1::embeddedBackground()
+{
+    const QResource resource(QStringLiteral(":/background.jpg"));
+    return QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()), resource.size());
+}
+
+TForm1::TForm1(BandState& state, int screenDepth, QByteArray background)
+    : m_state(state), m_screenDepth(screenDepth), m_background(std::move(background))
 {
     setCaption(text(form1::Caption));
     setDesignedPlace({form1::Left, form1::Top});
@@ -84,7 +82,7 @@ void TForm1::create(Control* TForm1::*member, const form1::DirectControl& row)
     control->setGeometry(row.left, row.top, row.width, row.height);
 
     if constexpr (std::is_same_v<Control, TImage>) {
-        control->setPicture(backgroundPicture(m_screenDepth));
+        control->setPicture(std::make_unique<JpegImage>(m_background, m_screenDepth));
     } else if constexpr (std::is_same_v<Control, TLabel>) {
         const form1::LabelRow& label = rowOf(form1::Labels, member);
         if (label.font)

@@ -34,8 +34,13 @@ class TForm1 : public platform::TForm {
 public:
     // Builds the window. `screenDepth` is the screen's bits per pixel as read
     // at start; the background picture decodes to a palette at 8 or fewer.
-    // Throws platform::Error when the background picture's header is damaged.
-    TForm1(BandState& state, int screenDepth);
+    // `background` is the JPEG the window shows, the one the program carries
+    // unless a test hands in another. Throws platform::Error when its header
+    // cannot be read.
+    TForm1(BandState& state, int screenDepth, QByteArray background = embeddedBackground());
+
+    // The carried background JPEG, wrapping the resource without a copy.
+    static QByteArray embeddedBackground();
 
     platform::TImage* Image1 = nullptr;
     platform::TShape* Shape1 = nullptr;
@@ -81,4 +86,5 @@ private:
 
     BandState& m_state;
     int m_screenDepth;
+    QByteArray m_background;
 };

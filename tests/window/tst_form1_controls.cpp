@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QStyleOptionButton>
 #include <QTest>
 
@@ -209,6 +210,179 @@ private slots:
         const QImage selected = choice->grab().toImage();
         QCOMPARE(pixel(selected, circle.center().x(), circle.center().y()), QColor(0, 0, 0));
         QCOMPARE(pixel(selected, 84, 7), ground);
+    }
+
+    void focusStartsOnButton1AndTabCyclesTheButtons()
+    {
+        Window w;
+        TForm1& f = *w.form;
+        QCOMPARE(QApplication::focusWidget(), f.Button1);
+        const QList<QWidget*> cycle = {f.Button2, f.Button4, f.Button1, f.Button2};
+        for (QWidget* next : cycle) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), next);
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), f.Button1);
+    }
+
+    // Depth first in the window's order GroupBox5, 2, 3, 1, 4, then the
+    // buttons; a choice is a stop only while selected, a hidden one never.
+    void tabVisitsSelectedChoicesAtTheirGroupsPlace()
+    {
+        Window w;
+        TForm1& f = *w.form;
+        showAllGroups(f);
+        f.RadioButton9->setChecked(true);  // band 1
+        f.RadioButton21->setChecked(true); // band 2
+        f.RadioButton45->setChecked(true); // band 5
+        f.RadioButton36->setChecked(true); // band 3 Gold, hidden
+        const QList<QWidget*> forward = {f.Button2, f.Button4, f.RadioButton45, f.RadioButton21,
+                                         f.RadioButton9, f.Button1, f.Button2};
+        f.Button1->setFocus();
+        for (QWidget* next : forward) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), next);
+        }
+        f.GroupBox5->hide();
+        f.Button4->setFocus();
+        QTest::keyClick(f.Button4, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), f.RadioButton21);
+        QTest::keyClick(f.RadioButton21, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), f.Button4);
+    }
+
+    // The arrows walk the group in its tab order, wrapping, and select each
+    // choice they reach, raising its click once.
+    void arrowsWalkAGroupInItsTabOrder_data()
+    {
+        QTest::addColumn<int>("band");
+        QTest::addColumn<bool>("silverAndGold");
+        QTest::addColumn<QStringList>("walk");
+        QTest::newRow("band 2") << 2 << false
+            << QStringList{"RadioButton3", "RadioButton4", "RadioButton15", "RadioButton16", "RadioButton17",
+                           "RadioButton18", "RadioButton19", "RadioButton20", "RadioButton21", "RadioButton22"};
+        QTest::newRow("band 3 without silver and gold") << 3 << false
+            << QStringList{"RadioButton5", "RadioButton6", "RadioButton23", "RadioButton24", "RadioButton25",
+                           "RadioButton26", "RadioButton27", "RadioButton28", "RadioButton29", "RadioButton30"};
+        QTest::newRow("band 3 with silver and gold") << 3 << true
+            << QStringList{"RadioButton5", "RadioButton6", "RadioButton23", "RadioButton24", "RadioButton25",
+                           "RadioButton26", "RadioButton27", "RadioButton28", "RadioButton29", "RadioButton30",
+                           "RadioButton35", "RadioButton36"};
+    }
+    void arrowsWalkAGroupInItsTabOrder()
+    {
+        QFETCH(int, band);
+        QFETCH(bool, silverAndGold);
+        QFETCH(QStringList, walk);
+        Window w;
+        TForm1& f = *w.form;
+        showAllGroups(f);
+        f.RadioButton35->setVisible(silverAndGold);
+        f.RadioButton36->setVisible(silverAndGold);
+
+        platform::TRadioButton* first = testing::choiceNamed(f, walk.first());
+        testing::click(first);
+        QCOMPARE(QApplication::focusWidget(), first);
+        QStringList seen = {walk.first()};
+        int clicks = 0;
+        for (const QString& name : walk)
+            connect(testing::choiceNamed(f, name), &QAbstractButton::toggled, this, [&](bool on) { clicks += on; });
+        for (int i = 1; i <= walk.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), i % 2 ? Qt::Key_Down : Qt::Key_Right);
+            auto* now = qobject_cast<QRadioButton*>(QApplication::focusWidget());
+            QVERIFY(now && now->isChecked());
+            seen.push_back(walk[i % walk.size()]);
+            QCOMPARE(now, static_cast<QRadioButton*>(testing::choiceNamed(f, walk[i % walk.size()])));
+        }
+        QCOMPARE(clicks, walk.size()); // the last step wrapped onto the first again
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+        QCOMPARE(QApplication::focusWidget(), testing::choiceNamed(f, walk.last()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+        QCOMPARE(QApplication::focusWidget(), testing::choiceNamed(f, walk[walk.size() - 2]));
+        Q_UNUSED(band);
+    }
+
+    void arrowsOnButtonsMoveAmongTheWindowsSiblings()
+    {
+        Window w;
+        TForm1& f = *w.form;
+        QTest::keyClick(f.Button1, Qt::Key_Right);
+        QCOMPARE(QApplication::focusWidget(), f.Button2);
+        QTest::keyClick(f.Button2, Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), f.Button4);
+        QTest::keyClick(f.Button4, Qt::Key_Right); // hidden group boxes are skipped
+        QCOMPARE(QApplication::focusWidget(), f.Button1);
+        QTest::keyClick(f.Button1, Qt::Key_Left);
+        QCOMPARE(QApplication::focusWidget(), f.Button4);
+        QVERIFY(!w.state.FourBands); // moving the focus clicks no button
+    }
+
+    void clickAnywhereInTheRectangleSelects()
+    {
+        Window w;
+        TForm1& f = *w.form;
+        showAllGroups(f);
+        testing::click(f.RadioButton17, QPoint(83, 13)); // right of the short caption "Синий"
+        QVERIFY(f.RadioButton17->isChecked());
+        QCOMPARE(w.state.Digit2, std::string("6"));
+    }
+
+    // Exclusive within a group, hidden members included; other groups keep
+    // theirs; a hidden selected choice shows as selected again.
+    void selectionRules()
+    {
+        Window w;
+        TForm1& f = *w.form;
+        showAllGroups(f);
+        f.RadioButton35->show();
+        testing::click(f.RadioButton35); // band 3 Silver
+        testing::click(f.RadioButton2);  // band 1 Brown
+        f.RadioButton35->hide();
+        QVERIFY(f.RadioButton35->isChecked());
+        testing::click(f.RadioButton6); // band 3 Brown deselects the hidden Silver
+        QVERIFY(!f.RadioButton35->isChecked());
+        QVERIFY(f.RadioButton2->isChecked());
+
+        testing::click(f.RadioButton37); // band 4 NoBand
+        f.RadioButton37->hide();
+        f.GroupBox4->hide();
+        f.GroupBox4->show();
+        f.RadioButton37->show();
+        QVERIFY(f.RadioButton37->isChecked());
+    }
+
+    void clickingTheSelectedChoiceRaisesNothing()
+    {
+        Window w;
+        TForm1& f = *w.form;
+        showAllGroups(f);
+        testing::click(f.RadioButton9);
+        w.state.Digit1 = "sentinel";
+        testing::click(f.RadioButton9);
+        QCOMPARE(w.state.Digit1, std::string("sentinel"));
+    }
+
+    void pushButtonsClickOnMouseEnterAndSpace_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("mouse") << 0;
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+    }
+    void pushButtonsClickOnMouseEnterAndSpace()
+    {
+        QFETCH(int, key);
+        Window w;
+        TForm1& f = *w.form;
+        f.Button1->setFocus();
+        if (key == 0)
+            testing::click(f.Button1);
+        else
+            QTest::keyClick(f.Button1, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        QVERIFY(w.state.FourBands);
+        QVERIFY(f.GroupBox1->isVisible());
     }
 };
 
