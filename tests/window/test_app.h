@@ -59,12 +59,24 @@ inline platform::TRadioButton* choiceNamed(TForm1& form, const QString& name)
     return nullptr;
 }
 
+// The offscreen platform warns on every top-level resize that it keeps no
+// size hints; nothing the tests look at depends on them.
+inline void quietenOffscreenWarnings()
+{
+    static const QtMessageHandler previous = qInstallMessageHandler(nullptr);
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        if (!message.contains(QLatin1String("does not support propagateSizeHints")))
+            previous(type, context, message);
+    });
+}
+
 } // namespace testing
 
 #define RESISTOR_TEST_MAIN(TestClass)                                                     \
     int main(int argc, char* argv[])                                                      \
     {                                                                                     \
         platform::Application::prepareProcess();                                          \
+        testing::quietenOffscreenWarnings();                                              \
         platform::Application app(argc, argv);                                            \
         platform::setErrorBoxHandler([](const QString& caption, const QString& text) {    \
             testing::recordedErrors().push_back({caption, text});                         \
