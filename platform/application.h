@@ -35,10 +35,9 @@ public:
 
     Application(int& argc, char** argv);
 
-    // Bits per pixel of the primary screen as read at start. Tests may set it
-    // before building a form to act as another screen.
+    // Bits per pixel of the primary screen, read once at start. The window
+    // takes it as a constructor argument, so tests can act as another screen.
     int screenDepth() const { return m_screenDepth; }
-    void setScreenDepth(int depth) { m_screenDepth = depth; }
 
     const QIcon& applicationIcon() const { return m_icon; }
 

@@ -96,7 +96,9 @@ private slots:
         QVERIFY(f.Label8->text().startsWith(QLatin1String("https://")));
         QVERIFY(f.Label8->text().endsWith(QLatin1String(".example")));
         QCOMPARE(f.Label8->textInteractionFlags(), Qt::NoTextInteraction);
+        // Bold MS Sans Serif is drawn twice, one pixel apart: one pixel wider.
         QVERIFY(f.Label8->font().bold());
+        QCOMPARE(f.Label8->width(), QFontMetrics(f.Label8->font()).horizontalAdvance(f.Label8->text()) + 1);
     }
 
     void labelResizesToItsTextKeepingLeftAndTop()
@@ -256,23 +258,21 @@ private slots:
     // choice they reach, raising its click once.
     void arrowsWalkAGroupInItsTabOrder_data()
     {
-        QTest::addColumn<int>("band");
         QTest::addColumn<bool>("silverAndGold");
         QTest::addColumn<QStringList>("walk");
-        QTest::newRow("band 2") << 2 << false
+        QTest::newRow("band 2") << false
             << QStringList{"RadioButton3", "RadioButton4", "RadioButton15", "RadioButton16", "RadioButton17",
                            "RadioButton18", "RadioButton19", "RadioButton20", "RadioButton21", "RadioButton22"};
-        QTest::newRow("band 3 without silver and gold") << 3 << false
+        QTest::newRow("band 3 without silver and gold") << false
             << QStringList{"RadioButton5", "RadioButton6", "RadioButton23", "RadioButton24", "RadioButton25",
                            "RadioButton26", "RadioButton27", "RadioButton28", "RadioButton29", "RadioButton30"};
-        QTest::newRow("band 3 with silver and gold") << 3 << true
+        QTest::newRow("band 3 with silver and gold") << true
             << QStringList{"RadioButton5", "RadioButton6", "RadioButton23", "RadioButton24", "RadioButton25",
                            "RadioButton26", "RadioButton27", "RadioButton28", "RadioButton29", "RadioButton30",
                            "RadioButton35", "RadioButton36"};
     }
     void arrowsWalkAGroupInItsTabOrder()
     {
-        QFETCH(int, band);
         QFETCH(bool, silverAndGold);
         QFETCH(QStringList, walk);
         Window w;
@@ -284,7 +284,6 @@ private slots:
         platform::TRadioButton* first = testing::choiceNamed(f, walk.first());
         testing::click(first);
         QCOMPARE(QApplication::focusWidget(), first);
-        QStringList seen = {walk.first()};
         int clicks = 0;
         for (const QString& name : walk)
             connect(testing::choiceNamed(f, name), &QAbstractButton::toggled, this, [&](bool on) { clicks += on; });
@@ -292,7 +291,6 @@ private slots:
             QTest::keyClick(QApplication::focusWidget(), i % 2 ? Qt::Key_Down : Qt::Key_Right);
             auto* now = qobject_cast<QRadioButton*>(QApplication::focusWidget());
             QVERIFY(now && now->isChecked());
-            seen.push_back(walk[i % walk.size()]);
             QCOMPARE(now, static_cast<QRadioButton*>(testing::choiceNamed(f, walk[i % walk.size()])));
         }
         QCOMPARE(clicks, walk.size()); // the last step wrapped onto the first again
@@ -300,7 +298,6 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), testing::choiceNamed(f, walk.last()));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
         QCOMPARE(QApplication::focusWidget(), testing::choiceNamed(f, walk[walk.size() - 2]));
-        Q_UNUSED(band);
     }
 
     void arrowsOnButtonsMoveAmongTheWindowsSiblings()
