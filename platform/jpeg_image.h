@@ -19,7 +19,8 @@ public:
     // `data` must stay valid for the picture's life (it may wrap a resource
     // without copying it). `screenBitsPerPixel` is the screen's depth as read
     // once at program start: 8 or fewer gets the palette decode.
-    // Throws platform::Error when the header cannot be read.
+    // Throws platform::Error when the header cannot be read. Empty data has
+    // no header to read: the picture is 0 × 0 and its first draw fails.
     JpegImage(QByteArray data, int screenBitsPerPixel);
 
     int width() const { return m_width; }

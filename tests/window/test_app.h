@@ -26,8 +26,8 @@ struct Window {
     BandState state;
     std::unique_ptr<TForm1> form;
 
-    explicit Window(int screenDepth = 24)
-        : form(std::make_unique<TForm1>(state, screenDepth))
+    explicit Window(int screenDepth = 24, QByteArray background = TForm1::embeddedBackground())
+        : form(std::make_unique<TForm1>(state, screenDepth, std::move(background)))
     {
         form->showAtDesignedPlace();
         form->activateWindow();

@@ -1,0 +1,120 @@
+// How long the background picture takes to show: its first draw (header pass,
+// full decode and blit) against a bare libjpeg decode of the same bytes with
+// the same settings, and a repaint against a bare blit of an RGB32 image of
+// the same size. Prints the median of many runs of each.
+
+#include "platform/jpeg_image.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include <jpeglib.h>
+
+namespace {
+
+template <typename Work>
+double medianMicroseconds(int runs, Work work)
+{
+    std::vector<double> times;
+    times.reserve(size_t(runs));
+    for (int i = 0; i < runs; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        const auto end = std::chrono::steady_clock::now();
+        times.push_back(std::chrono::duration<double, std::micro>(end - start).count());
+    }
+    std::nth_element(times.begin(), times.begin() + runs / 2, times.end());
+    return times[size_t(runs / 2)];
+}
+
+// The picture's settings, rows into one scanline buffer: the stored picture
+// raises no error, so there is no error handling to pay for.
+void bareDecode(const QByteArray& jpeg, J_COLOR_SPACE space, std::vector<unsigned char>& row)
+{
+    jpeg_decompress_struct info {};
+    jpeg_error_mgr errors {};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(jpeg.constData()),
+        static_cast<unsigned long>(jpeg.size()));
+    jpeg_read_header(&info, TRUE);
+    info.scale_num = info.scale_denom = 1;
+    info.do_block_smoothing = TRUE;
+    info.out_color_space = space;
+    jpeg_start_decompress(&info);
+    row.resize(size_t(info.output_width) * size_t(info.output_components));
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW rows = row.data();
+        jpeg_read_scanlines(&info, &rows, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+}
+
+void report(const char* what, double us, double reference, const char* against)
+{
+    std::printf("%-44s %9.1f us   %5.2f x %s\n", what, us, us / reference, against);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QFile file(QStringLiteral(BACKGROUND_JPEG));
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "%s: cannot read\n", BACKGROUND_JPEG);
+        return 1;
+    }
+    const QByteArray jpeg = file.readAll();
+    QImage canvas(587, 404, QImage::Format_RGB32);
+    std::vector<unsigned char> row;
+    constexpr int decodeRuns = 301;
+    constexpr int blitRuns = 5001;
+
+    const double bareRgb = medianMicroseconds(decodeRuns, [&] { bareDecode(jpeg, JCS_RGB, row); });
+    const double bareBgra = medianMicroseconds(decodeRuns, [&] { bareDecode(jpeg, JCS_EXT_BGRA, row); });
+    const double header = medianMicroseconds(decodeRuns, [&] { platform::JpegImage picture(jpeg, 24); });
+    const double firstDraw = medianMicroseconds(decodeRuns, [&] {
+        platform::JpegImage picture(jpeg, 24);
+        QPainter painter(&canvas);
+        picture.draw(painter, {});
+    });
+    const double firstDrawPalette = medianMicroseconds(decodeRuns, [&] {
+        platform::JpegImage picture(jpeg, 8);
+        QPainter painter(&canvas);
+        picture.draw(painter, {});
+    });
+
+    platform::JpegImage shown(jpeg, 24);
+    QImage plain(587, 404, QImage::Format_RGB32);
+    plain.fill(qRgb(0, 0, 128));
+    {
+        QPainter painter(&canvas);
+        shown.draw(painter, {});
+    }
+    QPainter painter(&canvas);
+    const double bareBlit = medianMicroseconds(blitRuns, [&] { painter.drawImage(QPoint(), plain); });
+    const double repeatDraw = medianMicroseconds(blitRuns, [&] { shown.draw(painter, {}); });
+    painter.end();
+
+    std::printf("background.jpg, %lld bytes, median of %d (decodes) and %d (blits) runs\n",
+        static_cast<long long>(jpeg.size()), decodeRuns, blitRuns);
+    report("bare libjpeg decode, JCS_RGB", bareRgb, bareRgb, "bare JCS_RGB decode");
+    report("bare libjpeg decode, JCS_EXT_BGRA", bareBgra, bareRgb, "bare JCS_RGB decode");
+    report("JpegImage construction (header pass)", header, bareRgb, "bare JCS_RGB decode");
+    report("JpegImage construction + first draw", firstDraw, bareRgb, "bare JCS_RGB decode");
+    report("same, 8-bit screen (palette decode)", firstDrawPalette, bareRgb, "bare JCS_RGB decode");
+    report("bare drawImage, 587x404 RGB32", bareBlit, bareBlit, "bare drawImage");
+    report("JpegImage repeat draw", repeatDraw, bareBlit, "bare drawImage");
+    return 0;
+}

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Validates the desktop entry and the AppStream metadata, as written and as
+# installed under the application's id.
+#   validate_desktop_files.sh RESOURCES_DIR RESOURCES_INSTALL_SCRIPT CMAKE
+# Exits 77 (CTest's skip) when a validator is not installed.
+set -euo pipefail
+resources=$1
+install_script=$2
+cmake=$3
+for tool in desktop-file-validate appstreamcli; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "SKIP: $tool is not installed (Debian: desktop-file-utils, appstream)"
+        exit 77
+    fi
+done
+desktop-file-validate "$resources/resistor.desktop"
+appstreamcli validate --no-net "$resources/resistor.metainfo.xml"
+
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+"$cmake" -DCMAKE_INSTALL_PREFIX="$root" -P "$install_script" >/dev/null
+id=example.omnichi.resistor
+test -f "$root/share/icons/hicolor/32x32/apps/$id.png"
+grep -qx "Icon=$id" "$root/share/applications/$id.desktop"
+appstreamcli validate-tree --no-net "$root"
