@@ -99,6 +99,7 @@ private slots:
         // Bold MS Sans Serif is drawn twice, one pixel apart: one pixel wider.
         QVERIFY(f.Label8->font().bold());
         QCOMPARE(f.Label8->width(), QFontMetrics(f.Label8->font()).horizontalAdvance(f.Label8->text()) + 1);
+        qInfo("Label8 measures %d x %d", f.Label8->width(), f.Label8->height());
     }
 
     void labelResizesToItsTextKeepingLeftAndTop()
@@ -111,6 +112,7 @@ private slots:
         QCOMPARE(f.Label9->pos(), QPoint(424, 376));
         QVERIFY(qAbs(f.Label9->width() - wide) <= 1);
         QCOMPARE(f.Label9->height(), 22);
+        qInfo("Label9 with \"%s\" measures %d x %d", qPrintable(result), f.Label9->width(), f.Label9->height());
 
         // A shorter text narrows the box and uncovers the picture again.
         f.Label9->setCaption(QStringLiteral("10Ом"));
