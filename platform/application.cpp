@@ -6,6 +6,7 @@
 #include <QStyleFactory>
 
 #include "fonts.h"
+#include "icon.h"
 
 namespace platform {
 
@@ -76,7 +77,7 @@ Application::Application(int& argc, char** argv)
     registerEmbeddedFonts();
     setFont(makeFont(Face::MsSansSerif, 11));
 
-    m_icon = QIcon(QStringLiteral(":/resistor.ico"));
+    m_icon = loadIcon(QStringLiteral(":/resistor.ico"));
     setWindowIcon(m_icon);
 
     if (const QScreen* screen = primaryScreen())

@@ -1,5 +1,6 @@
 #include "image.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 
 #include "error_box.h"
@@ -21,18 +22,24 @@ void TImage::setPicture(std::unique_ptr<JpegImage> picture)
     update();
 }
 
-void TImage::paintEvent(QPaintEvent*)
+void TImage::paintEvent(QPaintEvent* event)
 {
     if (!m_picture)
         return;
     QPainter painter(this);
-    try {
-        m_picture->draw(painter, QPoint(0, 0));
-    } catch (const std::exception& e) {
-        // The picture keeps what its failed decode filled in; show that now
-        // and the error once this paint is over.
-        painter.drawImage(QPoint(0, 0), m_picture->bitmap());
-        postError(QString::fromUtf8(e.what()));
+    // The opaque labels on top cut the area to paint into pieces. One
+    // rectangle at a time keeps each draw a plain copy of the bitmap; a
+    // clip of many pieces would make Qt blend through its thread pool.
+    for (const QRect& piece : event->region()) {
+        painter.setClipRect(piece);
+        try {
+            m_picture->draw(painter, QPoint(0, 0));
+        } catch (const std::exception& e) {
+            // The picture keeps what its failed decode filled in; show that
+            // now and the error once this paint is over.
+            painter.drawImage(QPoint(0, 0), m_picture->bitmap());
+            postError(QString::fromUtf8(e.what()));
+        }
     }
 }
 
