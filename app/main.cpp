@@ -15,7 +15,11 @@
 int main(int argc, char* argv[])
 {
     platform::Application::prepareProcess();
-    platform::Application application(argc, argv);
+    // Qt would take options such as -qwindowtitle, -reverse or -display from
+    // the command line; the program takes none, so Qt sees only its name.
+    int qtArgc = argc > 0 ? 1 : 0;
+    char* qtArgv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
+    platform::Application application(qtArgc, qtArgv);
     // Lives for the whole run and outlives the window that fills it in.
     BandState state;
     return application.run<TForm1>(state, application.screenDepth());

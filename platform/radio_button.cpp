@@ -12,9 +12,6 @@ TRadioButton::TRadioButton(QWidget* parent)
     : QRadioButton(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    // Exclusivity comes from the group's button group, which also counts
-    // hidden members.
-    setAutoExclusive(false);
     connect(this, &QAbstractButton::toggled, this, [this](bool selected) {
         if (selected && m_onClick)
             guarded(m_onClick);

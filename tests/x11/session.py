@@ -1,0 +1,815 @@
+"""Harness for the tests that run the program on a real X server.
+
+A Session starts its own Xvfb (the server picks a free display itself and
+reports it through -displayfd), a private D-Bus session bus, a window manager
+and, on request, the accessibility bus. It starts the program in that
+environment and, when the `with` block ends (also on failure, on SIGTERM and
+at interpreter exit), stops everything it started by process group id. Every
+child also gets SIGKILL from the kernel if the test process itself dies.
+
+Every wait is a bounded poll on a condition (`poll`), never a fixed sleep:
+when the condition does not come true in time, the failure names it and the
+last value seen.
+
+    with Session(wm="xfwm4") as s:
+        app = s.start(program)
+        win = app.window()              # client, frame, menu bar, client area
+        s.key("ctrl+q")
+        assert app.wait_exit() == 0
+
+The test scripts take the program's path and --wm on the command line; see
+`main`.
+"""
+
+import argparse
+import atexit
+import ctypes
+import ctypes.util
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+TIMEOUT = 30.0  # seconds for any one condition; generous for loaded hosts
+
+NAVY = (0, 0, 128)
+YELLOW = (255, 255, 0)
+WHITE = (255, 255, 255)
+INFO_BK = (255, 255, 225)
+
+# The program's window.
+CAPTION = "Омничи - Резистор"
+WM_CLASS = ["resistor", "Resistor"]
+CLIENT_SIZE = (587, 404)
+FRAME_TOP_LEFT = (198, 108)
+# Label2, the first hint line: a navy box whose top edge is the client
+# area's top edge, at (140, 0), 327 by 13.
+LABEL2 = (140, 0, 327, 13)
+# Button1, "4 полосы", which has the focus at start.
+BUTTON1 = (8, 344, 100, 25)
+BUTTON_FACE = (212, 208, 200)
+
+
+class TimedOut(AssertionError):
+    pass
+
+
+def poll(condition, what, timeout=TIMEOUT):
+    """Calls `condition` until it returns a true value and returns that.
+
+    `condition` may return (ok, observed) to have the last observation named
+    in the failure and `observed` returned on success."""
+    deadline = time.monotonic() + timeout
+    delay = 0.005
+    last = None
+    while True:
+        result = condition()
+        if isinstance(result, tuple) and len(result) == 2 and isinstance(result[0], bool):
+            ok, last = result
+            if ok:
+                return last
+        elif result:
+            return result
+        else:
+            last = result
+        if time.monotonic() > deadline:
+            raise TimedOut(f"timed out after {timeout:.0f} s waiting for {what}; last seen: {last!r}")
+        time.sleep(delay)  # the interval between two looks, not a wait for an outcome
+        delay = min(delay * 2, 0.1)
+
+
+# --------------------------------------------------------------------------
+# Xlib through ctypes: raw key codes through XTest, keyboard groups, client
+# messages, the window tree.
+
+_xlib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+_xtst = ctypes.CDLL(ctypes.util.find_library("Xtst") or "libXtst.so.6")
+_libc = ctypes.CDLL(None, use_errno=True)
+
+_Window = ctypes.c_ulong
+_Atom = ctypes.c_ulong
+
+
+class _ClientMessageData(ctypes.Union):
+    _fields_ = [("b", ctypes.c_char * 20), ("s", ctypes.c_short * 10), ("l", ctypes.c_long * 5)]
+
+
+class _XClientMessageEvent(ctypes.Structure):
+    _fields_ = [
+        ("type", ctypes.c_int),
+        ("serial", ctypes.c_ulong),
+        ("send_event", ctypes.c_int),
+        ("display", ctypes.c_void_p),
+        ("window", _Window),
+        ("message_type", _Atom),
+        ("format", ctypes.c_int),
+        ("data", _ClientMessageData),
+    ]
+
+
+class _XEvent(ctypes.Union):
+    _fields_ = [("xclient", _XClientMessageEvent), ("pad", ctypes.c_long * 24)]
+
+
+class _XkbStateRec(ctypes.Structure):
+    _fields_ = [
+        ("group", ctypes.c_ubyte),
+        ("locked_group", ctypes.c_ubyte),
+        ("base_group", ctypes.c_ushort),
+        ("latched_group", ctypes.c_ushort),
+        ("mods", ctypes.c_ubyte),
+        ("base_mods", ctypes.c_ubyte),
+        ("latched_mods", ctypes.c_ubyte),
+        ("locked_mods", ctypes.c_ubyte),
+        ("compat_state", ctypes.c_ubyte),
+        ("grab_mods", ctypes.c_ubyte),
+        ("compat_grab_mods", ctypes.c_ubyte),
+        ("lookup_mods", ctypes.c_ubyte),
+        ("compat_lookup_mods", ctypes.c_ubyte),
+        ("ptr_buttons", ctypes.c_ushort),
+    ]
+
+
+class _XWindowAttributes(ctypes.Structure):
+    _fields_ = [
+        ("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int), ("height", ctypes.c_int),
+        ("border_width", ctypes.c_int), ("depth", ctypes.c_int), ("visual", ctypes.c_void_p),
+        ("root", _Window), ("class", ctypes.c_int), ("bit_gravity", ctypes.c_int),
+        ("win_gravity", ctypes.c_int), ("backing_store", ctypes.c_int), ("backing_planes", ctypes.c_ulong),
+        ("backing_pixel", ctypes.c_ulong), ("save_under", ctypes.c_int), ("colormap", ctypes.c_ulong),
+        ("map_installed", ctypes.c_int), ("map_state", ctypes.c_int), ("all_event_masks", ctypes.c_long),
+        ("your_event_mask", ctypes.c_long), ("do_not_propagate_mask", ctypes.c_long),
+        ("override_redirect", ctypes.c_int), ("screen", ctypes.c_void_p),
+    ]
+
+
+_xlib.XOpenDisplay.restype = ctypes.c_void_p
+_xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+_xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+_xlib.XDefaultRootWindow.restype = _Window
+_xlib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+_xlib.XInternAtom.restype = _Atom
+_xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+_xlib.XSendEvent.argtypes = [ctypes.c_void_p, _Window, ctypes.c_int, ctypes.c_long, ctypes.POINTER(_XEvent)]
+_xlib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+_xlib.XKeysymToKeycode.restype = ctypes.c_ubyte
+_xlib.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+_xlib.XStringToKeysym.restype = ctypes.c_ulong
+_xlib.XStringToKeysym.argtypes = [ctypes.c_char_p]
+_xlib.XQueryTree.argtypes = [ctypes.c_void_p, _Window, ctypes.POINTER(_Window), ctypes.POINTER(_Window),
+                             ctypes.POINTER(ctypes.POINTER(_Window)), ctypes.POINTER(ctypes.c_uint)]
+_xlib.XFree.argtypes = [ctypes.c_void_p]
+_xlib.XGetWindowAttributes.argtypes = [ctypes.c_void_p, _Window, ctypes.POINTER(_XWindowAttributes)]
+_xlib.XkbLockGroup.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_uint]
+_xlib.XkbGetState.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.POINTER(_XkbStateRec)]
+_xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+
+_IS_VIEWABLE = 2
+_CLIENT_MESSAGE = 33
+_SUBSTRUCTURE_MASKS = (1 << 19) | (1 << 20)  # SubstructureNotify | SubstructureRedirect
+_XKB_USE_CORE_KBD = 0x100
+_PR_SET_PDEATHSIG = 1
+
+
+class Xlib:
+    """One client connection to the session's X server."""
+
+    def __init__(self, display_name):
+        self.dpy = _xlib.XOpenDisplay(display_name.encode())
+        if not self.dpy:
+            raise RuntimeError(f"cannot open display {display_name}")
+        self.root = _xlib.XDefaultRootWindow(self.dpy)
+
+    def close(self):
+        if self.dpy:
+            _xlib.XCloseDisplay(self.dpy)
+            self.dpy = None
+
+    def atom(self, name):
+        return _xlib.XInternAtom(self.dpy, name.encode(), 0)
+
+    def sync(self):
+        _xlib.XSync(self.dpy, 0)
+
+    def _tree(self, window):
+        root, parent = _Window(), _Window()
+        children = ctypes.POINTER(_Window)()
+        count = ctypes.c_uint()
+        if not _xlib.XQueryTree(self.dpy, window, ctypes.byref(root), ctypes.byref(parent),
+                                ctypes.byref(children), ctypes.byref(count)):
+            return None, []
+        ids = [children[i] for i in range(count.value)]
+        if children:
+            _xlib.XFree(children)
+        return parent.value, ids
+
+    def parent(self, window):
+        return self._tree(window)[0]
+
+    def children(self, window):
+        """The window's children, bottom to top."""
+        return self._tree(window)[1]
+
+    def viewable(self, window):
+        attributes = _XWindowAttributes()
+        return bool(_xlib.XGetWindowAttributes(self.dpy, window, ctypes.byref(attributes))) \
+            and attributes.map_state == _IS_VIEWABLE
+
+    def client_message(self, window, message_type, data, to_root=True):
+        """Sends a 32-bit client message about `window`: to the root window,
+        where the window manager takes it, or to the window itself."""
+        event = _XEvent()
+        event.xclient.type = _CLIENT_MESSAGE
+        event.xclient.send_event = 1
+        event.xclient.window = window
+        event.xclient.message_type = self.atom(message_type)
+        event.xclient.format = 32
+        for i, value in enumerate(data):
+            event.xclient.data.l[i] = value
+        destination = self.root if to_root else window
+        _xlib.XSendEvent(self.dpy, destination, 0, _SUBSTRUCTURE_MASKS if to_root else 0, ctypes.byref(event))
+        self.sync()
+
+    def keycode(self, keysym_name):
+        """The key code that carries the keysym in the current keymap (0: none)."""
+        return _xlib.XKeysymToKeycode(self.dpy, _xlib.XStringToKeysym(keysym_name.encode()))
+
+    def chord(self, *codes):
+        """Presses the raw key codes in order and releases them in reverse,
+        through XTest, with no keysym lookup: what a keyboard does."""
+        for code in codes:
+            _xtst.XTestFakeKeyEvent(self.dpy, code, 1, 0)
+        for code in reversed(codes):
+            _xtst.XTestFakeKeyEvent(self.dpy, code, 0, 0)
+        self.sync()
+
+    def lock_group(self, group):
+        _xlib.XkbLockGroup(self.dpy, _XKB_USE_CORE_KBD, group)
+        self.sync()
+
+    def group(self):
+        state = _XkbStateRec()
+        _xlib.XkbGetState(self.dpy, _XKB_USE_CORE_KBD, ctypes.byref(state))
+        return state.group
+
+
+# --------------------------------------------------------------------------
+
+
+class Shot:
+    """An RGB screenshot of the whole screen."""
+
+    def __init__(self, width, height, data):
+        self.width, self.height, self.data = width, height, data
+
+    def pixel(self, x, y):
+        i = (y * self.width + x) * 3
+        return tuple(self.data[i:i + 3])
+
+    def crop(self, x, y, w, h):
+        """The rectangle's pixels as bytes, row by row."""
+        rows = []
+        for row in range(y, y + h):
+            i = (row * self.width + x) * 3
+            rows.append(self.data[i:i + w * 3])
+        return b"".join(rows)
+
+    def count(self, x, y, w, h, colour):
+        """How many pixels of the rectangle have exactly this colour."""
+        return colours(self.crop(x, y, w, h)).get(tuple(colour), 0)
+
+
+def colours(data):
+    """Pixel counts by colour of RGB bytes."""
+    counts = {}
+    view = memoryview(data)
+    for i in range(0, len(data), 3):
+        key = tuple(view[i:i + 3])
+        counts[key] = counts.get(key, 0) + 1
+    return counts
+
+
+def first_difference(a, b, width):
+    """Where two equally sized RGB crops first differ, as (x, y, a, b)."""
+    for i in range(0, min(len(a), len(b)), 3):
+        if a[i:i + 3] != b[i:i + 3]:
+            p = i // 3
+            return (p % width, p // width, tuple(a[i:i + 3]), tuple(b[i:i + 3]))
+    return None if len(a) == len(b) else ("sizes differ", len(a), len(b))
+
+
+class WindowInfo:
+    """The program's top-level client window and its frame, as measured."""
+
+    def __init__(self, client, frame, client_geometry, frame_geometry, menu_height):
+        self.client = client
+        self.frame = frame
+        self.client_geometry = client_geometry  # (x, y, w, h) on the screen
+        self.frame_geometry = frame_geometry
+        self.menu_height = menu_height
+
+    @property
+    def origin(self):
+        """Screen position of the client area's (0, 0), below the menu bar."""
+        x, y, _, _ = self.client_geometry
+        return x, y + self.menu_height
+
+    @property
+    def client_area(self):
+        _, _, w, h = self.client_geometry
+        return w, h - self.menu_height
+
+    def at(self, x, y):
+        """Screen position of a point in client-area coordinates."""
+        return self.origin[0] + x, self.origin[1] + y
+
+    def __repr__(self):
+        return (f"client window at {self.client_geometry}, frame at {self.frame_geometry}, "
+                f"menu bar {self.menu_height} px, client area {self.client_area}")
+
+
+class Program:
+    """The program under test, started in a session."""
+
+    def __init__(self, session, process, log_path):
+        self.session = session
+        self.process = process
+        self.pid = process.pid
+        self.log_path = log_path
+
+    def log(self):
+        try:
+            with open(self.log_path, encoding="utf-8", errors="replace") as f:
+                return f.read()[-3000:]
+        except OSError:
+            return ""
+
+    def running(self):
+        return self.process.poll() is None
+
+    def wait_exit(self, timeout=TIMEOUT):
+        """The exit code, once the process has ended."""
+        try:
+            return self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise TimedOut(f"the program (pid {self.pid}) was still running after {timeout:.0f} s; "
+                           f"its windows: {self.session.windows_of(self.pid)}; output: {self.log()!r}") from None
+
+    def client_window(self):
+        """The program's mapped top-level client window, once the window
+        manager manages it."""
+        s = self.session
+
+        def managed():
+            if not self.running():
+                raise AssertionError(f"the program exited with {self.process.returncode}: {self.log()!r}")
+            for window in s.windows_of(self.pid):
+                if s.xprop(window, "WM_STATE") is not None and (s.wm is None or s.frame_of(window) != window):
+                    return True, window
+            return False, s.windows_of(self.pid)
+        return poll(managed, "the program's window to be mapped and framed")
+
+    def window(self):
+        """Measures the window once its client area is painted."""
+        s = self.session
+        client = self.client_window()
+        menu = poll(lambda: s.menu_height(client), "the client area to be painted (Label2's navy box)")
+        return WindowInfo(client, s.frame_of(client), s.geometry(client), s.geometry(s.frame_of(client)), menu)
+
+    def focused_window(self):
+        """Measures the window once it is the active one, so that key presses
+        reach it, and shows so: Button1, the first tab stop, with its focus
+        mark. Window managers usually activate a new window themselves but
+        need not (xfwm4 under load sometimes does not), so this asks for it,
+        as a task bar would."""
+        win = self.window()
+        s = self.session
+        s.x.client_message(win.client, "_NET_ACTIVE_WINDOW", [2, 0, 0])
+
+        def active():
+            value = s.xprop(s.x.root, "_NET_ACTIVE_WINDOW") or ""
+            m = re.search(r"0x[0-9a-f]+", value)
+            return bool(m) and int(m.group(0), 16) == win.client, value
+        poll(active, "the program's window to become the active window")
+
+        def focus_mark():
+            # The dotted focus mark runs along the button's fourth row.
+            x, y = win.at(BUTTON1[0] + 4, BUTTON1[1] + 3)
+            row = s.shot().crop(x, y, BUTTON1[2] - 8, 1)
+            dots = sum(1 for i in range(0, len(row), 3) if tuple(row[i:i + 3]) != BUTTON_FACE)
+            return dots > 0, dots
+        poll(focus_mark, "Button1 to show the focus mark in the active window")
+        return win
+
+    def stop(self):
+        _kill_group(self.process)
+
+
+def _kill_group(process, timeout=5.0):
+    """Ends the process group that `process` leads (every process started
+    here leads its own), politely first, then whatever the leader left in
+    its group."""
+    for sig in (signal.SIGTERM, signal.SIGKILL):
+        if process.poll() is not None:
+            break
+        try:
+            os.killpg(process.pid, sig)
+        except ProcessLookupError:
+            break
+        try:
+            process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            pass
+    # The group id cannot be given to anyone else while the group has
+    # members; a process with the leader's id is then someone else's.
+    if not os.path.exists(f"/proc/{process.pid}"):
+        try:
+            os.killpg(process.pid, signal.SIGKILL)
+        except (ProcessLookupError, PermissionError):
+            pass
+
+
+def _child_setup():
+    # Own process group, so that it can be ended as one; and killed by the
+    # kernel if the test process dies without cleaning up.
+    os.setsid()
+    _libc.prctl(_PR_SET_PDEATHSIG, signal.SIGKILL, 0, 0, 0)
+
+
+class Session:
+    """Xvfb + D-Bus + a window manager (+ accessibility), torn down on exit.
+
+    wm: "xfwm4" (compositing off), "openbox" or None.
+    dpi: passed to Xvfb as -dpi. xft_dpi: sets the Xft.dpi resource the way
+    xrdb does, in the RESOURCE_MANAGER property of the root window.
+    accessibility: starts the AT-SPI bus, and the program with Qt's bridge on.
+    """
+
+    def __init__(self, wm="xfwm4", dpi=None, xft_dpi=None, accessibility=False, screen=(1024, 768)):
+        self.wm = wm
+        self.dpi = dpi
+        self.xft_dpi = xft_dpi
+        self.accessibility = accessibility
+        self.screen = screen
+        self._processes = []  # (name, Popen), in start order
+        self._programs = []
+        self.tmp = None
+        self.display = None
+        self.env = None
+        self.x = None
+
+    # --- life cycle -------------------------------------------------------
+
+    def __enter__(self):
+        atexit.register(self.close)
+        for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+            signal.signal(sig, _raise_interrupted)
+        try:
+            self._start()
+        except BaseException:
+            self.close()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+    def _spawn(self, name, argv, **kwargs):
+        with open(os.path.join(self.tmp, name + ".log"), "ab") as log:
+            kwargs.setdefault("stdout", log)
+            kwargs.setdefault("stderr", log)
+            process = subprocess.Popen(argv, env=kwargs.pop("env", self.env), preexec_fn=_child_setup,
+                                       stdin=subprocess.DEVNULL, **kwargs)
+        self._processes.append((name, process))
+        return process
+
+    def _start(self):
+        self.tmp = tempfile.mkdtemp(prefix="resistor-x11-")
+        home = os.path.join(self.tmp, "home")
+        runtime = os.path.join(self.tmp, "runtime")
+        for d in (home, runtime):
+            os.makedirs(d, mode=0o700)
+        # A clean desktop: no user settings, no outside bus or display.
+        self.env = {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "HOME": home,
+            "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+            "XDG_CACHE_HOME": os.path.join(home, ".cache"),
+            "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
+            "XDG_RUNTIME_DIR": runtime,
+            "LANG": "C.UTF-8",
+            "NO_AT_BRIDGE": "1",
+        }
+        for passed in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
+            if passed in os.environ:
+                self.env[passed] = os.environ[passed]
+
+        # Xvfb picks a free display itself and writes its number when ready.
+        read_fd, write_fd = os.pipe()
+        argv = ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "%dx%dx24" % self.screen,
+                "-nolisten", "tcp", "-noreset"]
+        if self.dpi:
+            argv += ["-dpi", str(self.dpi)]
+        xvfb = self._spawn("xvfb", argv, pass_fds=(write_fd,))
+        os.close(write_fd)
+        number = b""
+        with os.fdopen(read_fd, "rb") as pipe:
+            while not number.endswith(b"\n"):
+                chunk = pipe.read(1)  # returns once Xvfb writes, or b"" if it exits
+                if not chunk:
+                    break
+                number += chunk
+        if not number.strip().isdigit():
+            raise RuntimeError(f"Xvfb did not report a display ({xvfb.poll()}): {self.log_of('xvfb')!r}")
+        self.display = ":" + number.strip().decode()
+        self.env["DISPLAY"] = self.display
+        self.x = Xlib(self.display)
+
+        if self.xft_dpi:
+            self.run(["xprop", "-root", "-format", "RESOURCE_MANAGER", "8s", "-set", "RESOURCE_MANAGER",
+                      f"Xft.dpi:\t{self.xft_dpi}\n"])
+
+        # A private session bus: the window manager, Qt and AT-SPI talk on it,
+        # and nothing gets auto-launched outside this session's control.
+        bus = self._spawn("dbus", ["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"],
+                          stdout=subprocess.PIPE)
+        address = bus.stdout.readline().decode().strip()
+        bus.stdout.close()
+        if not address:
+            raise RuntimeError(f"dbus-daemon gave no address: {self.log_of('dbus')!r}")
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+
+        if self.accessibility:
+            self._spawn("atspi", ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
+            poll(lambda: self.xprop(self.x.root, "AT_SPI_BUS"), "the accessibility bus on the root window")
+
+        if self.wm == "xfwm4":
+            self._spawn("wm", ["xfwm4", "--compositor=off", "--sm-client-disable"])
+        elif self.wm == "openbox":
+            self._spawn("wm", ["openbox", "--sm-disable"])
+        elif self.wm is not None:
+            raise ValueError(f"unknown window manager {self.wm}")
+        if self.wm:
+            poll(self._wm_ready, f"{self.wm} to manage the screen")
+        # The pointer rests where it touches no control.
+        self.xdotool("mousemove", "--sync", 0, 0)
+
+    def _wm_ready(self):
+        if self._processes[-1][1].poll() is not None:
+            raise RuntimeError(f"{self.wm} exited: {self.log_of('wm')!r}")
+        check = self.xprop(self.x.root, "_NET_SUPPORTING_WM_CHECK")
+        m = re.search(r"0x[0-9a-f]+", check or "")
+        name = self.xprop(int(m.group(0), 16), "_NET_WM_NAME") if m else None
+        return bool(name), name
+
+    def log_of(self, name):
+        """The end of a started service's output: "xvfb", "dbus", "atspi", "wm"."""
+        try:
+            with open(os.path.join(self.tmp, name + ".log"), encoding="utf-8", errors="replace") as f:
+                return f.read()[-2000:]
+        except OSError:
+            return ""
+
+    def close(self):
+        for program in self._programs:
+            program.stop()
+        self._programs = []
+        if self.x:
+            self.x.close()
+            self.x = None
+        for _, process in reversed(self._processes):
+            _kill_group(process)
+        self._processes = []
+        if self.tmp:
+            shutil.rmtree(self.tmp, ignore_errors=True)
+            self.tmp = None
+
+    # --- the program ------------------------------------------------------
+
+    def start(self, program, args=(), env=None):
+        """Starts the program; with accessibility, with Qt's AT-SPI bridge on."""
+        environment = dict(self.env)
+        if self.accessibility:
+            environment["NO_AT_BRIDGE"] = "0"
+            environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+        environment.update(env or {})
+        log_path = os.path.join(self.tmp, f"program-{len(self._programs)}.log")
+        with open(log_path, "wb") as log:
+            process = subprocess.Popen([program, *args], env=environment, preexec_fn=_child_setup,
+                                       stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+        p = Program(self, process, log_path)
+        self._programs.append(p)
+        return p
+
+    # --- tools ------------------------------------------------------------
+
+    def run(self, argv, check=True):
+        """Runs a tool against the session's display; returns its output."""
+        result = subprocess.run(argv, env=self.env, capture_output=True, timeout=TIMEOUT)
+        if check and result.returncode != 0:
+            raise RuntimeError(f"{argv} failed with {result.returncode}: {result.stderr.decode(errors='replace')}")
+        return result.stdout.decode("utf-8", errors="replace")
+
+    def xdotool(self, *args):
+        return self.run(["xdotool", *[str(a) for a in args]])
+
+    def key(self, *keys):
+        """Key presses through xdotool (XTest) to the focused window."""
+        self.xdotool("key", "--clearmodifiers", *keys)
+
+    def click(self, x, y, button=1):
+        self.xdotool("mousemove", "--sync", x, y, "click", button)
+
+    def drag(self, start, *path, button=1):
+        """Presses at `start`, moves through `path`, releases at its end."""
+        self.xdotool("mousemove", "--sync", *start, "mousedown", button)
+        for point in path:
+            self.xdotool("mousemove", "--sync", *point)
+        self.xdotool("mouseup", button)
+
+    def xprop(self, window, prop):
+        """The property's value as xprop prints it, or None when missing."""
+        out = self.run(["xprop", "-id", str(window), prop], check=False).strip()
+        if not out.startswith(prop) or "not found" in out or "no such atom" in out:
+            return None
+        m = re.match(r"^[^=:]*?(?:\([^)]*\))?\s*[=:]\s?(.*)$", out, re.S)
+        return m.group(1) if m else None
+
+    def strings(self, window, prop):
+        """A text property (UTF8_STRING or STRING list) as Python strings."""
+        value = self.xprop(window, prop)
+        if value is None:
+            return None
+        decoded = []
+        for s in re.findall(r'"((?:[^"\\]|\\.)*)"', value):
+            if "\\" in s:  # xprop escapes bytes it cannot print
+                s = s.encode("latin-1", "backslashreplace").decode("unicode_escape").encode("latin-1").decode("utf-8")
+            decoded.append(s)
+        return decoded
+
+    def net_wm_state(self, window):
+        value = self.xprop(window, "_NET_WM_STATE") or ""
+        return set(re.findall(r"_NET_WM_STATE_\w+", value))
+
+    def geometry(self, window):
+        """(x, y, width, height) of the window, its top-left in screen pixels."""
+        out = self.run(["xwininfo", "-id", str(window)])
+        field = lambda name: int(re.search(name + r":\s+(-?\d+)", out).group(1))
+        return (field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height"))
+
+    def frame_of(self, window):
+        """The window's ancestor that is a child of the root: the window
+        manager's frame (the window itself when nothing reparented it)."""
+        current = window
+        while True:
+            parent = self.x.parent(current)
+            if parent in (None, 0, self.x.root):
+                return current
+            current = parent
+
+    def windows_of(self, pid):
+        """The mapped windows that carry the process's _NET_WM_PID."""
+        out = self.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)], check=False)
+        return sorted(int(w) for w in out.split())
+
+    def viewable_top_levels(self):
+        """The mapped children of the root window."""
+        return sorted(w for w in self.x.children(self.x.root) if self.x.viewable(w))
+
+    def title_buttons(self, client):
+        """The window manager's mapped title-bar buttons on the client's
+        frame, left to right, as (x, y, w, h) on the screen: the small
+        windows inside the frame that lie above the client window."""
+        frame = self.frame_of(client)
+        client_top = self.geometry(client)[1]
+        out = self.run(["xwininfo", "-id", str(frame), "-tree"])
+        buttons = set()
+        for m in re.finditer(r"^\s+(0x[0-9a-f]+) .*?(\d+)x(\d+)[+-]-?\d+[+-]-?\d+\s+\+(-?\d+)\+(-?\d+)\s*$",
+                             out, re.M):
+            window, w, h, x, y = int(m.group(1), 16), *map(int, m.groups()[1:])
+            if 10 <= w <= 32 and 10 <= h <= 32 and y + h <= client_top and self.x.viewable(window):
+                buttons.add((x, y, w, h))
+        return sorted(buttons)
+
+    def title_button(self, client, from_right):
+        """The centre of a title-bar button, counted from the right (0: the
+        rightmost)."""
+        buttons = self.title_buttons(client)
+        if len(buttons) <= from_right:
+            raise AssertionError(f"title-bar buttons found: {buttons}")
+        x, y, w, h = buttons[-1 - from_right]
+        return x + w // 2, y + h // 2
+
+    def wm_barrier(self, client):
+        """Returns once the window manager has handled every event sent
+        before: it handles them in order, so when it answers a later request
+        (setting and clearing the window's "above" state) it is done with
+        the earlier ones."""
+        for action, wanted in ((1, True), (0, False)):
+            self.x.client_message(client, "_NET_WM_STATE", [action, self.x.atom("_NET_WM_STATE_ABOVE"), 0, 2, 0])
+            poll(lambda: ("_NET_WM_STATE_ABOVE" in self.net_wm_state(client)) == wanted,
+                 f"the window manager to {'set' if wanted else 'clear'} the above state")
+
+    def request_maximised(self, client, on):
+        self.x.client_message(client, "_NET_WM_STATE", [1 if on else 0, self.x.atom("_NET_WM_STATE_MAXIMIZED_VERT"),
+                                                        self.x.atom("_NET_WM_STATE_MAXIMIZED_HORZ"), 2, 0])
+
+    def shot(self):
+        """A screenshot of the whole screen."""
+        data = subprocess.run(["/usr/bin/import", "-window", "root", "-depth", "8", "rgb:-"],
+                              env=self.env, capture_output=True, timeout=TIMEOUT, check=True).stdout
+        w, h = self.screen
+        if len(data) != w * h * 3:
+            raise RuntimeError(f"screenshot has {len(data)} bytes, expected {w * h * 3}")
+        return Shot(w, h, data)
+
+    def menu_height(self, client, shot=None):
+        """Height of the menu bar at the top of the client window: the rows
+        above Label2's navy box, which starts at the client area's top edge.
+        None while the window is not painted."""
+        x, y, w, h = self.geometry(client)
+        shot = shot or self.shot()
+        left = x + LABEL2[0] + 1
+        for row in range(0, min(h, 60)):
+            if all(shot.pixel(left + i, y + row) == NAVY for i in range(4)):
+                return row if row > 0 else None
+        return None
+
+    def set_layout(self, *args):
+        self.run(["setxkbmap", *args])
+
+    # --- accessibility ----------------------------------------------------
+
+    def accessible_application(self, pid):
+        """The program's AT-SPI application object, read with pyatspi."""
+        if not self.accessibility:
+            raise RuntimeError("the session was started without accessibility")
+        # libatspi finds its bus through these when it is first loaded.
+        os.environ["DISPLAY"] = self.display
+        os.environ["DBUS_SESSION_BUS_ADDRESS"] = self.env["DBUS_SESSION_BUS_ADDRESS"]
+        import pyatspi
+
+        def registered():
+            for app in pyatspi.Registry.getDesktop(0):
+                if app is not None and app.get_process_id() == pid:
+                    return app
+            return None
+        return poll(registered, "the program to register with the accessibility bus")
+
+
+def accessibles(node):
+    """Every accessible object below `node`, depth first."""
+    for child in node:
+        if child is not None:
+            yield child
+            yield from accessibles(child)
+
+
+def extents(node):
+    """The object's (x, y, width, height) on the screen."""
+    import pyatspi
+    box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return box.x, box.y, box.width, box.height
+
+
+def is_checked(node):
+    import pyatspi
+    return node.getState().contains(pyatspi.STATE_CHECKED)
+
+
+class Interrupted(BaseException):
+    pass
+
+
+def _raise_interrupted(signum, frame):
+    raise Interrupted(f"signal {signum}")
+
+
+# --------------------------------------------------------------------------
+# Test scripts
+
+
+PROGRAM = None
+WM = "xfwm4"
+
+
+def main():
+    """Runs a test script's unittest cases. Usage:
+    script.py PROGRAM [--wm xfwm4|openbox] [unittest options]"""
+    global PROGRAM, WM
+    parser = argparse.ArgumentParser(add_help=False)
+    parser.add_argument("program")
+    parser.add_argument("--wm", default="xfwm4", choices=["xfwm4", "openbox"])
+    known, rest = parser.parse_known_args()
+    PROGRAM = os.path.abspath(known.program)
+    WM = known.wm
+    if not os.access(PROGRAM, os.X_OK):
+        sys.exit(f"not an executable: {PROGRAM}")
+    # pyatspi and gi warn about their own deprecated calls.
+    unittest.main(argv=[sys.argv[0], "-v", *rest], warnings="ignore")

@@ -1,0 +1,90 @@
+"""What a screen reader gets over AT-SPI: every label's caption, every push
+button's and the menu item's name, the colour choices as radio buttons, and
+a choice's checked state once it has been clicked.
+
+    test_accessibility.py PROGRAM [--wm xfwm4|openbox]
+"""
+
+import re
+import unittest
+
+import controls
+import session
+from session import CAPTION, Session, accessibles, is_checked, poll
+
+LABELS = sorted([
+    "Резистор",
+    "Маркировочные знаки сдвинуты к одному из торцов резистора.",
+    "Первым считают знак, нанесенный рядом с торцом.",
+    "Если длина резистора не позволяет сдвинуть маркировку к одному из торцов, ",
+    "последний знак делают в 1,5 раза крупнее остальных.",
+    "Более подробную информацию можно найти на сайте",
+    "",  # Label9 before any result
+    "Результат:",
+])
+SITE_ADDRESS = re.compile(r"^https?://[^\s/]+\.[^\s]+$")  # Label8
+BUTTONS = sorted(["4 полосы", "5 полос", "Рассчитать"])
+GROUP_CAPTIONS = {1: "  Первая полоса", 2: "  Вторая полоса", 3: "  Третья полоса", 4: "Четвертая полоса",
+                  5: "Пятая полоса"}
+CHOICES = 58
+
+
+class Accessibility(unittest.TestCase):
+    maxDiff = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.session = Session(wm=session.WM, accessibility=True).__enter__()
+        cls.app = cls.session.start(session.PROGRAM)
+        cls.win = cls.app.focused_window()
+        cls.root = cls.session.accessible_application(cls.app.pid)
+        cls.nodes = [(node.getRoleName(), node.name, node) for node in accessibles(cls.root)]
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.session.close()
+
+    def named(self, role):
+        return sorted(name for r, name, _ in self.nodes if r == role)
+
+    def test_window_labels_buttons_and_menu(self):
+        self.assertEqual(self.named("frame"), [CAPTION])
+        labels = self.named("label")
+        addresses = [name for name in labels if SITE_ADDRESS.match(name)]
+        self.assertEqual(len(addresses), 1, f"labels: {labels}")
+        self.assertEqual(sorted(name for name in labels if name not in addresses), LABELS)
+        self.assertEqual(self.named("push button"), BUTTONS)
+        self.assertEqual(self.named("menu item"), ["Выход"])
+
+    def test_choices_are_radio_buttons(self):
+        roles = {}
+        for role, name, node in self.nodes:
+            if node.parent is not None and node.parent.name in GROUP_CAPTIONS.values():
+                roles[role] = roles.get(role, 0) + 1
+        self.assertEqual(roles, {"radio button": CHOICES})
+
+    def test_checked_state_follows_clicks(self):
+        s, win = self.session, self.win
+
+        def group(band):
+            return next(node for role, name, node in self.nodes if name == GROUP_CAPTIONS[band])
+
+        def checked(band):
+            return sorted(child.name for child in group(band) if is_checked(child))
+
+        s.click(*win.at(*controls.button("5 полос")))
+        # Table of clicks, in order, and the checked choices per band after each.
+        steps = [
+            ((2, "Желтый"), {2: ["Желтый"], 5: []}),
+            ((2, "Белый"), {2: ["Белый"], 5: []}),
+            ((5, "Золотистый"), {2: ["Белый"], 5: ["Золотистый"]}),
+        ]
+        for (band, colour), wanted in steps:
+            with self.subTest(f"band {band} {colour}"):
+                s.click(*win.at(*controls.choice(band, colour)))
+                poll(lambda: ({b: checked(b) for b in wanted} == wanted, {b: checked(b) for b in wanted}),
+                     f"the checked choices to be {wanted}")
+
+
+if __name__ == "__main__":
+    session.main()

@@ -1,0 +1,107 @@
+"""The main window's frame as the window manager shows it: place, caption,
+class, the client area's size below the menu bar, and that neither the
+screen's resolution nor the command line changes any of it.
+
+    test_frame.py PROGRAM [--wm xfwm4|openbox]
+"""
+
+import unittest
+
+import session
+from session import CAPTION, CLIENT_SIZE, FRAME_TOP_LEFT, NAVY, WM_CLASS, Session, first_difference
+
+# Arguments the program must ignore, among them options Qt itself would act
+# on if they reached it.
+ARGUMENTS = [
+    ("plain words", ["one", "два", "--", "-x"]),
+    ("Qt window title", ["-qwindowtitle", "Другое"]),
+    ("Qt window geometry", ["-qwindowgeometry", "300x200+10+10"]),
+    ("X resource name", ["-name", "other"]),
+    ("right to left", ["-reverse"]),
+    ("style", ["-style", "fusion"]),
+    ("another display", ["-display", ":9999"]),
+]
+
+
+def measure(s, app):
+    """What the frame test compares, as one dict, plus the client area's
+    pixels."""
+    win = app.focused_window()  # the focus mark shows only in the active window
+    shot = s.shot()
+    ox, oy = win.origin
+    label9 = shot.crop(ox + 424, oy + 376, 5, 22)
+    facts = {
+        "frame top-left": win.frame_geometry[:2],
+        "caption": s.strings(win.client, "_NET_WM_NAME"),
+        "class": s.strings(win.client, "WM_CLASS"),
+        "client area": win.client_area,
+        # The empty result box, a 5 by 22 navy box at (424, 376), confirms
+        # where the client area begins.
+        "empty Label9 is navy": label9 == bytes(NAVY) * (5 * 22),
+    }
+    return facts, shot.crop(ox, oy, *CLIENT_SIZE), win
+
+
+EXPECTED = {
+    "frame top-left": FRAME_TOP_LEFT,
+    "caption": [CAPTION],
+    "class": WM_CLASS,
+    "client area": CLIENT_SIZE,
+    "empty Label9 is navy": True,
+}
+
+
+def close(s, app):
+    if app.running():
+        s.key("ctrl+q")
+        try:
+            app.wait_exit()
+        finally:
+            app.stop()
+
+
+class Frame(unittest.TestCase):
+    maxDiff = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.session = Session(wm=session.WM).__enter__()
+        app = cls.session.start(session.PROGRAM)
+        try:
+            cls.facts, cls.pixels, cls.window = measure(cls.session, app)
+        finally:
+            close(cls.session, app)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.session.close()
+
+    def test_place_caption_class_and_client_area(self):
+        self.assertEqual(self.facts, EXPECTED, f"measured {self.window}")
+
+    def test_command_line_changes_nothing(self):
+        s = self.session
+        for name, args in ARGUMENTS:
+            with self.subTest(name, args=args):
+                app = s.start(session.PROGRAM, args)
+                try:
+                    facts, pixels, win = measure(s, app)
+                    self.assertEqual(facts, EXPECTED, f"with {args}: {win}")
+                    self.assertIsNone(first_difference(pixels, self.pixels, CLIENT_SIZE[0]),
+                                      f"with {args} the client area differs at (x, y, now, without)")
+                finally:
+                    close(s, app)
+
+    def test_high_resolution_screen_changes_nothing(self):
+        with Session(wm=session.WM, dpi=144, xft_dpi=144) as s:
+            resources = s.xprop(s.x.root, "RESOURCE_MANAGER")
+            self.assertIn("Xft.dpi", resources or "")
+            app = s.start(session.PROGRAM)
+            facts, pixels, win = measure(s, app)
+            self.assertEqual(facts, EXPECTED, f"at 144 dpi: {win}")
+            self.assertIsNone(first_difference(pixels, self.pixels, CLIENT_SIZE[0]),
+                              "at 144 dpi the client area differs at (x, y, now, at 96 dpi)")
+
+
+if __name__ == "__main__":
+    session.main()

@@ -1,0 +1,137 @@
+"""Maximising, restoring and dragging the fixed frame.
+
+Maximised, the client area fills the screen while everything in it stays
+where it was: the 587 by 404 top-left part shows exactly what it showed
+before, the rest is navy. Restoring brings back the designed size and place.
+Dragging the frame's edges never changes the size; the title bar still moves
+the window.
+
+    test_maximise.py PROGRAM [--wm xfwm4|openbox]
+"""
+
+import unittest
+
+import session
+from session import CLIENT_SIZE, FRAME_TOP_LEFT, NAVY, Session, first_difference, poll
+
+W, H = CLIENT_SIZE
+
+
+def by_request(s, win, on):
+    s.request_maximised(win.client, on)
+
+
+def by_button(s, win, on):
+    # The maximise button is the second from the right under both window
+    # managers' default layouts; it toggles.
+    s.click(*s.title_button(win.client, from_right=1))
+    s.xdotool("mousemove", "--sync", 0, 0)
+
+
+WAYS = [
+    ("state request", by_request),
+    ("maximise button", by_button),
+]
+
+
+def uncovered_is_navy(shot, win):
+    """Whether the client area outside the designed 587 by 404 is all navy,
+    and how many pixels are not."""
+    ox, oy = win.origin
+    cw, ch = win.client_area
+    right = shot.crop(ox + W, oy, cw - W, ch)
+    below = shot.crop(ox, oy + H, W, ch - H)
+    bad = sum(1 for data in (right, below) for i in range(0, len(data), 3) if data[i:i + 3] != bytes(NAVY))
+    return bad == 0, bad
+
+
+class Maximise(unittest.TestCase):
+    maxDiff = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.session = Session(wm=session.WM).__enter__()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.session.close()
+
+    def start(self):
+        s = self.session
+        app = s.start(session.PROGRAM)
+        self.addCleanup(app.stop)
+        win = app.focused_window()  # compared before and after: the focus mark must show in both
+        self.assertEqual((win.frame_geometry[:2], win.client_area), (FRAME_TOP_LEFT, CLIENT_SIZE), repr(win))
+        return app, win
+
+    def test_maximise_and_restore(self):
+        s = self.session
+        for name, way in WAYS:
+            with self.subTest(name):
+                app, normal = self.start()
+                before = s.shot().crop(*normal.origin, W, H)
+
+                way(s, normal, True)
+                maximised = poll(lambda: self.grown(app), f"the window to be maximised ({name})")
+                poll(lambda: uncovered_is_navy(s.shot(), maximised),
+                     "the uncovered client area to be navy (pixels that are not)")
+                shot = s.shot()
+                print(f"{session.WM}, {name}: normal {normal}; maximised {maximised}")
+                self.assertIsNone(first_difference(shot.crop(*maximised.origin, W, H), before, W),
+                                  f"maximised, the designed part differs at (x, y, now, before); {maximised}")
+                self.assertEqual(s.net_wm_state(maximised.client) & {"_NET_WM_STATE_MAXIMIZED_VERT",
+                                                                     "_NET_WM_STATE_MAXIMIZED_HORZ"},
+                                 {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"})
+
+                way(s, maximised, False)
+                restored = poll(lambda: self.restored(app), f"the window to be restored ({name})")
+                shot = s.shot()
+                self.assertIsNone(first_difference(shot.crop(*restored.origin, W, H), before, W),
+                                  f"restored, the client area differs at (x, y, now, before); {restored}")
+
+    def grown(self, app):
+        win = app.window()
+        return win.client_area[0] > W and win.client_area[1] > H, win
+
+    def sized(self, app):
+        win = app.window()
+        return win.client_area == CLIENT_SIZE, win
+
+    def restored(self, app):
+        win = app.window()
+        return (win.frame_geometry[:2], win.client_area) == (FRAME_TOP_LEFT, CLIENT_SIZE), win
+
+    def test_frame_drags(self):
+        """A table of drags, in order on one window: the title bar moves it,
+        the frame's edges do not resize it."""
+        s = self.session
+        app, win = self.start()
+        extents = [int(v) for v in s.xprop(win.client, "_NET_FRAME_EXTENTS").split(",")]  # l, r, t, b
+        drags = [
+            # name, start point from the frame (x, y, w, h), pointer offset, moves the window
+            ("title bar", lambda f: (f[0] + f[2] // 2, f[1] + extents[2] // 2), (30, 20), True),
+            ("bottom-right corner", lambda f: (f[0] + f[2] - 2, f[1] + f[3] - 2), (100, 80), False),
+            ("right edge", lambda f: (f[0] + f[2] - 1, f[1] + f[3] // 2), (90, 0), False),
+            ("left edge", lambda f: (f[0], f[1] + f[3] // 2), (-80, 10), False),
+        ]
+        for name, start, (dx, dy), moves in drags:
+            with self.subTest(name):
+                frame = s.geometry(win.frame)
+                x, y = start(frame)
+                s.drag((x, y), (x + dx // 2, y + dy // 2), (x + dx, y + dy))
+                s.xdotool("mousemove", "--sync", 0, 0)
+                s.wm_barrier(win.client)
+                try:
+                    after = poll(lambda: self.sized(app), "the client area to have the designed size")
+                finally:
+                    print(f"{session.WM}, drag on the {name} by ({dx}, {dy}): frame {frame} -> "
+                          f"{s.geometry(win.frame)}, client area {app.window().client_area}")
+                if moves:
+                    self.assertEqual(after.frame_geometry[:2], (frame[0] + dx, frame[1] + dy), repr(after))
+                elif session.WM == "openbox":
+                    # The size springs back together with the place.
+                    self.assertEqual(after.frame_geometry[:2], frame[:2], repr(after))
+
+
+if __name__ == "__main__":
+    session.main()
