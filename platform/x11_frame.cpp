@@ -67,7 +67,8 @@ std::vector<std::uint32_t> propertyItems(xcb_connection_t* connection, xcb_windo
 {
     const std::string bytes = propertyBytes(connection, window, property);
     std::vector<std::uint32_t> items(bytes.size() / sizeof(std::uint32_t));
-    std::memcpy(items.data(), bytes.data(), items.size() * sizeof(std::uint32_t));
+    if (!items.empty())
+        std::memcpy(items.data(), bytes.data(), items.size() * sizeof(std::uint32_t));
     return items;
 }
 
