@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QSysInfo>
 
+#include <algorithm>
+
 #include <csetjmp>
 #include <cstdio> // jpeglib.h needs FILE declared first
 #include <string>
@@ -119,8 +121,23 @@ void JpegImage::decode()
 {
     // Counted before decoding: a decode that fails is not tried again.
     ++m_decodeCount;
+    int rowsDecoded = 0;
+    try {
+        decodeRows(rowsDecoded);
+    } catch (const Error&) {
+        // Rows the decode did not reach show navy, never stale memory.
+        if (m_bitmap.format() == QImage::Format_RGB32) {
+            for (int y = rowsDecoded; y < m_bitmap.height(); ++y)
+                std::fill_n(reinterpret_cast<QRgb*>(m_bitmap.scanLine(y)), m_bitmap.width(), navy);
+        }
+        throw;
+    }
+}
+
+void JpegImage::decodeRows(int& rowsDecoded)
+{
     Decoder decoder;
-    runPass(decoder, m_data, [this](jpeg_decompress_struct& info) {
+    runPass(decoder, m_data, [this, &rowsDecoded](jpeg_decompress_struct& info) {
         info.scale_num = 1;
         info.scale_denom = 1;
         info.do_block_smoothing = TRUE;
@@ -144,9 +161,10 @@ void JpegImage::decode()
         // Made before jpeg_start_decompress, where a decode fails if it fails
         // before the last row: the missing tables show there, and the
         // palette's first pass and multi-scan files decode everything there.
-        // Reading the rows afterwards meets only warnings, so the rows a
-        // failed decode did not reach stay navy (index 0 until the palette is
-        // known, which is once jpeg_start_decompress has returned).
+        // The colour rows are left for the decoder to fill; decode() makes
+        // the ones a failed decode did not reach navy, so a good decode
+        // writes each pixel once. The palette bitmap starts as index 0, navy
+        // until the palette is known.
         const int width = static_cast<int>(info.output_width);
         const int height = static_cast<int>(info.output_height);
         if (palette) {
@@ -155,7 +173,6 @@ void JpegImage::decode()
             m_bitmap.fill(0u);
         } else {
             m_bitmap = QImage(width, height, QImage::Format_RGB32);
-            m_bitmap.fill(navy);
         }
         if (m_bitmap.isNull())
             ERREXIT1(&info, JERR_OUT_OF_MEMORY, 0);
@@ -166,6 +183,7 @@ void JpegImage::decode()
         while (info.output_scanline < info.output_height) {
             JSAMPROW row = m_bitmap.scanLine(static_cast<int>(info.output_scanline));
             jpeg_read_scanlines(&info, &row, 1);
+            rowsDecoded = static_cast<int>(info.output_scanline);
         }
         jpeg_finish_decompress(&info);
     });

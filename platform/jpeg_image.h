@@ -39,6 +39,7 @@ public:
 
 private:
     void decode();
+    void decodeRows(int& rowsDecoded);
 
     QByteArray m_data;
     int m_screenBitsPerPixel;
