@@ -1,10 +1,8 @@
 #include "form.h"
 
-#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QGroupBox>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QRadioButton>
@@ -206,7 +204,6 @@ void TForm::Close()
 void TForm::showAtDesignedPlace()
 {
     move(m_designedPlace);
-    setClientSize(m_clientSize);
     x11::setFixedFrame(*this);
     if (QWidget* first = nextTabStop(nullptr, true))
         first->setFocus(Qt::ActiveWindowFocusReason);
