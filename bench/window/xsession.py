@@ -3,7 +3,10 @@
 Session starts Xvfb (it picks its own display and reports it through
 -displayfd), a D-Bus session bus that activates nothing, and xfwm4 with
 compositing off; it starts programs there and ends everything it started, by
-process group id, when its `with` block ends.
+process group id, when its `with` block ends. That much, the process
+handling, the bounded `poll` and the Xlib bindings for atoms, properties,
+client messages and the window tree are tests/x11/desktop.py's, which the X
+server tests use too; this module adds what only the measurements need.
 
 first_paint() tells from outside when a program's window shows its first
 complete paint, without any help from the program: the root window is filled
@@ -26,11 +29,13 @@ import ctypes
 import ctypes.util
 import os
 import select
-import shutil
-import signal
 import subprocess
-import tempfile
+import sys
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "x11"))
+import desktop  # noqa: E402
+from desktop import IS_VIEWABLE, TimedOut, kill_group  # noqa: E402,F401 (callers use xsession.TimedOut)
 
 TIMEOUT = 20.0  # seconds for any one condition
 
@@ -53,38 +58,19 @@ BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Config
 """
 
 
-class TimedOut(AssertionError):
-    pass
-
-
 def poll(condition, what, timeout=TIMEOUT):
-    """Calls `condition` until it returns something true, and returns that."""
-    deadline = time.monotonic() + timeout
-    delay = 0.002
-    while True:
-        result = condition()
-        if result:
-            return result
-        if time.monotonic() > deadline:
-            raise TimedOut(f"timed out after {timeout:.0f} s waiting for {what}")
-        time.sleep(delay)  # the poll interval, not a wait for an outcome
-        delay = min(delay * 2, 0.05)
+    """desktop.poll, with this module's TIMEOUT."""
+    return desktop.poll(condition, what, timeout)
 
 
 # --------------------------------------------------------------------------
-# Xlib, XDamage and the window tree through ctypes.
+# What the measurements add to desktop.Display: XDamage, XGetImage, events.
 
-_x = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+_x = desktop.xlib
 _damage = ctypes.CDLL(ctypes.util.find_library("Xdamage") or "libXdamage.so.1")
 
-Window = ctypes.c_ulong
-Atom = ctypes.c_ulong
+Window = desktop.Window
 _p = ctypes.c_void_p
-
-
-class _XAnyEvent(ctypes.Structure):
-    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                ("display", _p), ("window", Window)]
 
 
 class _XCreateWindowEvent(ctypes.Structure):
@@ -97,28 +83,6 @@ class _XDamageNotifyEvent(ctypes.Structure):
                 ("display", _p), ("drawable", ctypes.c_ulong), ("damage", ctypes.c_ulong)]
 
 
-class _XClientMessageEvent(ctypes.Structure):
-    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                ("display", _p), ("window", Window), ("message_type", Atom), ("format", ctypes.c_int),
-                ("l", ctypes.c_long * 5)]
-
-
-class _XEvent(ctypes.Union):
-    _fields_ = [("any", _XAnyEvent), ("create", _XCreateWindowEvent), ("damage", _XDamageNotifyEvent),
-                ("client", _XClientMessageEvent), ("pad", ctypes.c_long * 24)]
-
-
-class _XWindowAttributes(ctypes.Structure):
-    _fields_ = [("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int), ("height", ctypes.c_int),
-                ("border_width", ctypes.c_int), ("depth", ctypes.c_int), ("visual", _p), ("root", Window),
-                ("c_class", ctypes.c_int), ("bit_gravity", ctypes.c_int), ("win_gravity", ctypes.c_int),
-                ("backing_store", ctypes.c_int), ("backing_planes", ctypes.c_ulong),
-                ("backing_pixel", ctypes.c_ulong), ("save_under", ctypes.c_int), ("colormap", ctypes.c_ulong),
-                ("map_installed", ctypes.c_int), ("map_state", ctypes.c_int),
-                ("all_event_masks", ctypes.c_long), ("your_event_mask", ctypes.c_long),
-                ("do_not_propagate_mask", ctypes.c_long), ("override_redirect", ctypes.c_int), ("screen", _p)]
-
-
 class _XImage(ctypes.Structure):
     _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
                 ("format", ctypes.c_int), ("data", _p), ("byte_order", ctypes.c_int),
@@ -126,57 +90,29 @@ class _XImage(ctypes.Structure):
                 ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int)]
 
 
-_ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, _p, _p)
-
-
-def _set(f, restype, *argtypes):
-    f.restype, f.argtypes = restype, list(argtypes)
-
-
-_set(_x.XOpenDisplay, _p, ctypes.c_char_p)
-_set(_x.XCloseDisplay, ctypes.c_int, _p)
-_set(_x.XDefaultRootWindow, Window, _p)
+_set = desktop.signature
 _set(_x.XConnectionNumber, ctypes.c_int, _p)
-_set(_x.XInternAtom, Atom, _p, ctypes.c_char_p, ctypes.c_int)
 _set(_x.XSelectInput, ctypes.c_int, _p, Window, ctypes.c_long)
 _set(_x.XPending, ctypes.c_int, _p)
-_set(_x.XNextEvent, ctypes.c_int, _p, ctypes.POINTER(_XEvent))
-_set(_x.XSync, ctypes.c_int, _p, ctypes.c_int)
-_set(_x.XFlush, ctypes.c_int, _p)
+_set(_x.XNextEvent, ctypes.c_int, _p, ctypes.POINTER(desktop.XEvent))
 _set(_x.XSetWindowBackground, ctypes.c_int, _p, Window, ctypes.c_ulong)
 _set(_x.XClearWindow, ctypes.c_int, _p, Window)
-_set(_x.XGetWindowAttributes, ctypes.c_int, _p, Window, ctypes.POINTER(_XWindowAttributes))
 _set(_x.XGetImage, ctypes.POINTER(_XImage), _p, Window, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
      ctypes.c_uint, ctypes.c_ulong, ctypes.c_int)
 _set(_x.XDestroyImage, ctypes.c_int, ctypes.POINTER(_XImage))
-_set(_x.XGetWindowProperty, ctypes.c_int, _p, Window, Atom, ctypes.c_long, ctypes.c_long, ctypes.c_int, Atom,
-     ctypes.POINTER(Atom), ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_ulong),
-     ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(_p))
-_set(_x.XFree, ctypes.c_int, _p)
-_set(_x.XSendEvent, ctypes.c_int, _p, Window, ctypes.c_int, ctypes.c_long, ctypes.POINTER(_XEvent))
-_set(_x.XQueryTree, ctypes.c_int, _p, Window, ctypes.POINTER(Window), ctypes.POINTER(Window),
-     ctypes.POINTER(ctypes.POINTER(Window)), ctypes.POINTER(ctypes.c_uint))
 _set(_x.XTranslateCoordinates, ctypes.c_int, _p, Window, Window, ctypes.c_int, ctypes.c_int,
      ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int), ctypes.POINTER(Window))
-_set(_x.XSetErrorHandler, _p, _ERROR_HANDLER)
 _set(_damage.XDamageQueryExtension, ctypes.c_int, _p, ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int))
 _set(_damage.XDamageCreate, ctypes.c_ulong, _p, ctypes.c_ulong, ctypes.c_int)
 _set(_damage.XDamageSubtract, None, _p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong)
 
-# A window may go away between an event about it and our request about it,
-# and the client leader window cannot be damaged; such errors are expected.
-_ignore_errors = _ERROR_HANDLER(lambda display, error: 0)
-_x.XSetErrorHandler(_ignore_errors)
+# X errors (a window gone between an event and our request, the client
+# leader window that cannot be damaged) are ignored by desktop.py's handler.
 
 _CREATE_NOTIFY = 16
-_CLIENT_MESSAGE = 33
-_SUBSTRUCTURE_NOTIFY = 1 << 19
-_SUBSTRUCTURE_REDIRECT = 1 << 20
-_IS_VIEWABLE = 2
 _Z_PIXMAP = 2
 _ALL_PLANES = 0xFFFFFFFF
 _DAMAGE_REPORT_NON_EMPTY = 3
-_ANY_PROPERTY_TYPE = 0
 
 
 def _table(test):
@@ -220,73 +156,22 @@ class Picture:
         return key == 0 and navy * 2 >= self.width * self.height
 
 
-class Display:
-    """One client connection to the session's X server."""
+class Display(desktop.Display):
+    """One client connection to the session's X server, with DAMAGE."""
 
     def __init__(self, name):
-        self.dpy = _x.XOpenDisplay(name.encode())
-        if not self.dpy:
-            raise RuntimeError(f"cannot open display {name}")
-        self.root = _x.XDefaultRootWindow(self.dpy)
+        super().__init__(name)
         base, error = ctypes.c_int(), ctypes.c_int()
         if not _damage.XDamageQueryExtension(self.dpy, ctypes.byref(base), ctypes.byref(error)):
+            self.close()
             raise RuntimeError("the X server has no DAMAGE extension")
         self.damage_notify = base.value
-        self._atoms = {}
-
-    def close(self):
-        if self.dpy:
-            _x.XCloseDisplay(self.dpy)
-            self.dpy = None
-
-    def atom(self, name):
-        if name not in self._atoms:
-            self._atoms[name] = _x.XInternAtom(self.dpy, name.encode(), 0)
-        return self._atoms[name]
 
     def fill_root(self, rgb):
         r, g, b = rgb
         _x.XSetWindowBackground(self.dpy, self.root, (r << 16) | (g << 8) | b)
         _x.XClearWindow(self.dpy, self.root)
-        _x.XSync(self.dpy, 0)
-
-    def cardinal(self, window, name):
-        """The first 32-bit value of a window property, or None."""
-        actual, fmt = Atom(), ctypes.c_int()
-        count, after, data = ctypes.c_ulong(), ctypes.c_ulong(), _p()
-        if _x.XGetWindowProperty(self.dpy, window, self.atom(name), 0, 1, 0, _ANY_PROPERTY_TYPE,
-                                 ctypes.byref(actual), ctypes.byref(fmt), ctypes.byref(count),
-                                 ctypes.byref(after), ctypes.byref(data)) != 0:
-            return None
-        try:
-            if fmt.value != 32 or count.value < 1:
-                return None
-            return ctypes.cast(data, ctypes.POINTER(ctypes.c_ulong))[0]
-        finally:
-            if data:
-                _x.XFree(data)
-
-    def has_property(self, window, name):
-        actual, fmt = Atom(), ctypes.c_int()
-        count, after, data = ctypes.c_ulong(), ctypes.c_ulong(), _p()
-        status = _x.XGetWindowProperty(self.dpy, window, self.atom(name), 0, 0, 0, _ANY_PROPERTY_TYPE,
-                                       ctypes.byref(actual), ctypes.byref(fmt), ctypes.byref(count),
-                                       ctypes.byref(after), ctypes.byref(data))
-        if data:
-            _x.XFree(data)
-        return status == 0 and actual.value != 0
-
-    def children(self, window):
-        root, parent = Window(), Window()
-        kids, count = ctypes.POINTER(Window)(), ctypes.c_uint()
-        if not _x.XQueryTree(self.dpy, window, ctypes.byref(root), ctypes.byref(parent), ctypes.byref(kids),
-                             ctypes.byref(count)):
-            return []
-        try:
-            return [kids[i] for i in range(count.value)]
-        finally:
-            if kids:
-                _x.XFree(kids)
+        self.sync()
 
     def windows_of(self, pid):
         """Top-level client windows whose _NET_WM_PID is `pid`, framed or not."""
@@ -297,22 +182,6 @@ class Display:
                     found.append(window)
         return found
 
-    def text(self, window, name):
-        """A UTF8_STRING property (such as _NET_WM_NAME) as text, or None."""
-        actual, fmt = Atom(), ctypes.c_int()
-        count, after, data = ctypes.c_ulong(), ctypes.c_ulong(), _p()
-        if _x.XGetWindowProperty(self.dpy, window, self.atom(name), 0, 1024, 0, self.atom("UTF8_STRING"),
-                                 ctypes.byref(actual), ctypes.byref(fmt), ctypes.byref(count),
-                                 ctypes.byref(after), ctypes.byref(data)) != 0:
-            return None
-        try:
-            if fmt.value != 8 or not data:
-                return None
-            return ctypes.string_at(data, count.value).decode("utf-8", "replace")
-        finally:
-            if data:
-                _x.XFree(data)
-
     def origin(self, window):
         """The window's top-left corner in screen pixels."""
         x, y, child = ctypes.c_int(), ctypes.c_int(), Window()
@@ -320,17 +189,11 @@ class Display:
                                  ctypes.byref(child))
         return x.value, y.value
 
-    def attributes(self, window):
-        attrs = _XWindowAttributes()
-        if not _x.XGetWindowAttributes(self.dpy, window, ctypes.byref(attrs)):
-            return None
-        return attrs
-
     def picture(self, window):
         """The window's pixels as they are on the screen now, or None when it
         is not viewable."""
         attrs = self.attributes(window)
-        if attrs is None or attrs.map_state != _IS_VIEWABLE:
+        if attrs is None or attrs.map_state != IS_VIEWABLE:
             return None
         image = _x.XGetImage(self.dpy, window, 0, 0, attrs.width, attrs.height, _ALL_PLANES, _Z_PIXMAP)
         if not image:
@@ -348,12 +211,12 @@ class Display:
             _x.XDestroyImage(image)
 
     def watch_new_windows(self):
-        _x.XSelectInput(self.dpy, self.root, _SUBSTRUCTURE_NOTIFY)
-        _x.XSync(self.dpy, 0)
+        _x.XSelectInput(self.dpy, self.root, desktop.SUBSTRUCTURE_NOTIFY)
+        self.sync()
 
     def track_damage(self, window):
         handle = _damage.XDamageCreate(self.dpy, window, _DAMAGE_REPORT_NON_EMPTY)
-        _x.XSync(self.dpy, 0)
+        self.sync()
         return handle
 
     def rearm(self, damage):
@@ -369,156 +232,42 @@ class Display:
             if not ready:
                 return out
         while _x.XPending(self.dpy):
-            event = _XEvent()
+            event = desktop.XEvent()
             _x.XNextEvent(self.dpy, ctypes.byref(event))
             out.append(event)
         return out
 
-    def client_message(self, window, name, data):
-        """A 32-bit client message about `window` to the window manager."""
-        event = _XEvent()
-        event.client.type = _CLIENT_MESSAGE
-        event.client.send_event = 1
-        event.client.window = window
-        event.client.message_type = self.atom(name)
-        event.client.format = 32
-        for i, value in enumerate(data):
-            event.client.l[i] = value
-        _x.XSendEvent(self.dpy, self.root, 0, _SUBSTRUCTURE_NOTIFY | _SUBSTRUCTURE_REDIRECT,
-                      ctypes.byref(event))
-        _x.XSync(self.dpy, 0)
-
 
 # --------------------------------------------------------------------------
-# Processes.
 
 
-def _end_group(process, grace=5.0):
-    """Ends the process group that `process` leads: politely, then for sure."""
-    for sig in (signal.SIGTERM, signal.SIGKILL):
-        try:
-            os.killpg(process.pid, sig)
-        except ProcessLookupError:
-            break
-        try:
-            process.wait(grace)
-            break
-        except subprocess.TimeoutExpired:
-            continue
-    try:
-        os.killpg(process.pid, signal.SIGKILL)  # leftovers of a leader that ended
-    except (ProcessLookupError, PermissionError):
-        pass
+class Session(desktop.Desktop):
+    """Xvfb + a private D-Bus session bus that activates nothing + xfwm4
+    (compositing off), with the root window in the key colour."""
 
-
-class Session:
-    """Xvfb + a private D-Bus session bus + xfwm4 (compositing off)."""
+    display_class = Display
+    bus_config = BUS_CONFIG
+    timeout = TIMEOUT
+    tmp_prefix = "resistor-xsession-"
 
     def __init__(self, screen=(1280, 1024)):
-        self.screen = screen
-        self.tmp = None
-        self.env = None
-        self.x = None
-        self._services = []  # Popen, in start order
-        self._programs = []
+        super().__init__(wm="xfwm4", screen=screen)
 
-    def __enter__(self):
-        try:
-            self._start()
-        except BaseException:
-            self.close()
-            raise
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
-        return False
-
-    def _spawn(self, name, argv, **kwargs):
-        log = open(os.path.join(self.tmp, name + ".log"), "wb")
-        kwargs.setdefault("stdout", log)
-        process = subprocess.Popen(argv, env=self.env, stdin=subprocess.DEVNULL, stderr=log,
-                                   start_new_session=True, **kwargs)
-        log.close()
-        self._services.append(process)
-        return process
-
-    def log(self, name):
-        try:
-            with open(os.path.join(self.tmp, name + ".log"), encoding="utf-8", errors="replace") as f:
-                return f.read()
-        except OSError:
-            return ""
-
-    def _start(self):
-        self.tmp = tempfile.mkdtemp(prefix="resistor-xsession-")
-        home, runtime = os.path.join(self.tmp, "home"), os.path.join(self.tmp, "runtime")
-        for d in (home, runtime):
-            os.makedirs(d, mode=0o700)
-        # A clean desktop: no user settings, no outside display or bus.
-        self.env = {
-            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
-            "HOME": home,
-            "XDG_CONFIG_HOME": os.path.join(home, ".config"),
-            "XDG_CACHE_HOME": os.path.join(home, ".cache"),
-            "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
-            "XDG_RUNTIME_DIR": runtime,
-            "LANG": "C.UTF-8",
-            "NO_AT_BRIDGE": "1",  # keeps GTK (xfwm4) from looking for the accessibility bus
-        }
-
-        read_fd, write_fd = os.pipe()
-        self._spawn("xvfb", ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "%dx%dx24" % self.screen,
-                             "-nolisten", "tcp", "-noreset"], pass_fds=(write_fd,))
-        os.close(write_fd)
-        with os.fdopen(read_fd, "rb") as pipe:
-            number = pipe.readline().strip()  # Xvfb writes it once it accepts clients, or exits
-        if not number.isdigit():
-            raise RuntimeError(f"Xvfb reported no display: {self.log('xvfb')[-2000:]}")
-        self.env["DISPLAY"] = ":" + number.decode()
-        self.x = Display(self.env["DISPLAY"])
+    def _display_ready(self):
         self.x.fill_root(KEY_COLOUR)
 
-        config = os.path.join(self.tmp, "bus.conf")
-        with open(config, "w") as f:
-            f.write(BUS_CONFIG.format(dir=self.tmp))
-        bus = self._spawn("dbus", ["dbus-daemon", "--config-file", config, "--nofork", "--nopidfile",
-                                   "--print-address=1"], stdout=subprocess.PIPE)
-        address = bus.stdout.readline().decode().strip()
-        bus.stdout.close()
-        if not address:
-            raise RuntimeError(f"dbus-daemon gave no address: {self.log('dbus')}")
-        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
-
-        wm = self._spawn("wm", ["xfwm4", "--compositor=off", "--sm-client-disable"])
-
-        def managing():
-            if wm.poll() is not None:
-                raise RuntimeError(f"xfwm4 exited: {self.log('wm')}")
-            check = self.x.cardinal(self.x.root, "_NET_SUPPORTING_WM_CHECK")
-            return check is not None and self.x.has_property(check, "_NET_WM_NAME")
-        poll(managing, "xfwm4 to manage the screen")
-
-    def close(self):
-        for process in self._programs:
-            if process.poll() is None:
-                _end_group(process)
-        self._programs = []
-        if self.x:
-            self.x.close()
-            self.x = None
-        for process in reversed(self._services):
-            _end_group(process)
-        self._services = []
-        if self.tmp:
-            shutil.rmtree(self.tmp, ignore_errors=True)
-            self.tmp = None
+    def log(self, name):
+        """All of a service's or program's output."""
+        return self.log_of(name, tail=None)
 
     # --- programs ---------------------------------------------------------
 
     def start(self, argv, env=None, log_name="program"):
         """Starts `argv` in the session; its start time (monotonic, taken just
-        before the fork) is the process's `started` attribute."""
+        before the fork) is the process's `started` attribute. It leads a
+        process group of its own (start_new_session, which leaves subprocess
+        its fast way to start a process, unlike a preexec_fn: the start is
+        part of what is measured)."""
         environment = dict(self.env)
         environment.update(env or {})
         log = open(os.path.join(self.tmp, log_name + ".log"), "wb")
@@ -549,14 +298,17 @@ class Session:
                 raise RuntimeError(f"the program exited with {process.returncode}: {self.log(process.log_name)}")
             for event in self.x.events(min(0.1, max(0.0, deadline - time.monotonic()))):
                 seen = time.monotonic()
-                if event.any.type == _CREATE_NOTIFY and event.create.parent == self.x.root:
-                    window = event.create.window
+                if event.any.type == _CREATE_NOTIFY:
+                    created = _XCreateWindowEvent.from_buffer(event)
+                    if created.parent != self.x.root:
+                        continue
+                    window = created.window
                     damages[window] = self.x.track_damage(window)
                     # It may have painted before the damage object existed.
                     if (painted := check(window, seen)) is not None:
                         return painted - process.started
                 elif event.any.type == self.x.damage_notify:
-                    window = event.damage.drawable
+                    window = _XDamageNotifyEvent.from_buffer(event).drawable
                     if window in damages:
                         self.x.rearm(damages[window])
                         if (painted := check(window, seen)) is not None:
@@ -564,8 +316,7 @@ class Session:
         raise TimedOut(f"no complete paint of the program's window within {timeout:.0f} s")
 
     def client_window(self, process):
-        windows = [w for w in self.x.windows_of(process.pid)
-                   if (a := self.x.attributes(w)) is not None and a.map_state == _IS_VIEWABLE]
+        windows = [w for w in self.x.windows_of(process.pid) if self.x.viewable(w)]
         if len(windows) != 1:
             raise RuntimeError(f"expected one mapped window of pid {process.pid}, found {windows}")
         return windows[0]
@@ -577,8 +328,7 @@ class Session:
             if process.poll() is not None:
                 raise RuntimeError(f"the program exited with {process.returncode}: {self.log(process.log_name)}")
             for window in self.x.windows_of(process.pid):
-                attrs = self.x.attributes(window)
-                if (attrs is not None and attrs.map_state == _IS_VIEWABLE and self.x.has_property(window, "WM_STATE")
+                if (self.x.viewable(window) and self.x.has_property(window, "WM_STATE")
                         and (caption is None or self.x.text(window, "_NET_WM_NAME") == caption)):
                     return window
             return None
@@ -600,7 +350,7 @@ class Session:
         try:
             return process.wait(timeout)
         except subprocess.TimeoutExpired:
-            _end_group(process)
+            kill_group(process)
             raise TimedOut(f"pid {process.pid} still ran {timeout:.0f} s after being asked to close") from None
 
     def xdotool(self, *args):

@@ -27,15 +27,13 @@ import ctypes
 import ctypes.util
 import os
 import re
-import shutil
 import signal
 import subprocess
 import sys
-import tempfile
-import time
 import unittest
 
-TIMEOUT = 30.0  # seconds for any one condition; generous for loaded hosts
+import desktop
+from desktop import TIMEOUT, TimedOut, child_setup, kill_group, poll  # noqa: F401 (the tests import them here)
 
 NAVY = (0, 0, 128)
 YELLOW = (255, 255, 0)
@@ -55,65 +53,11 @@ BUTTON1 = (8, 344, 100, 25)
 BUTTON_FACE = (212, 208, 200)
 
 
-class TimedOut(AssertionError):
-    pass
-
-
-def poll(condition, what, timeout=TIMEOUT):
-    """Calls `condition` until it returns a true value and returns that.
-
-    `condition` may return (ok, observed) to have the last observation named
-    in the failure and `observed` returned on success."""
-    deadline = time.monotonic() + timeout
-    delay = 0.005
-    last = None
-    while True:
-        result = condition()
-        if isinstance(result, tuple) and len(result) == 2 and isinstance(result[0], bool):
-            ok, last = result
-            if ok:
-                return last
-        elif result:
-            return result
-        else:
-            last = result
-        if time.monotonic() > deadline:
-            raise TimedOut(f"timed out after {timeout:.0f} s waiting for {what}; last seen: {last!r}")
-        time.sleep(delay)  # the interval between two looks, not a wait for an outcome
-        delay = min(delay * 2, 0.1)
-
-
 # --------------------------------------------------------------------------
-# Xlib through ctypes: raw key codes through XTest, keyboard groups, client
-# messages, the window tree.
+# What the tests add to desktop.Display: raw key codes through XTest and
+# keyboard groups through XKB.
 
-_xlib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
 _xtst = ctypes.CDLL(ctypes.util.find_library("Xtst") or "libXtst.so.6")
-_libc = ctypes.CDLL(None, use_errno=True)
-
-_Window = ctypes.c_ulong
-_Atom = ctypes.c_ulong
-
-
-class _ClientMessageData(ctypes.Union):
-    _fields_ = [("b", ctypes.c_char * 20), ("s", ctypes.c_short * 10), ("l", ctypes.c_long * 5)]
-
-
-class _XClientMessageEvent(ctypes.Structure):
-    _fields_ = [
-        ("type", ctypes.c_int),
-        ("serial", ctypes.c_ulong),
-        ("send_event", ctypes.c_int),
-        ("display", ctypes.c_void_p),
-        ("window", _Window),
-        ("message_type", _Atom),
-        ("format", ctypes.c_int),
-        ("data", _ClientMessageData),
-    ]
-
-
-class _XEvent(ctypes.Union):
-    _fields_ = [("xclient", _XClientMessageEvent), ("pad", ctypes.c_long * 24)]
 
 
 class _XkbStateRec(ctypes.Structure):
@@ -135,105 +79,19 @@ class _XkbStateRec(ctypes.Structure):
     ]
 
 
-class _XWindowAttributes(ctypes.Structure):
-    _fields_ = [
-        ("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int), ("height", ctypes.c_int),
-        ("border_width", ctypes.c_int), ("depth", ctypes.c_int), ("visual", ctypes.c_void_p),
-        ("root", _Window), ("class", ctypes.c_int), ("bit_gravity", ctypes.c_int),
-        ("win_gravity", ctypes.c_int), ("backing_store", ctypes.c_int), ("backing_planes", ctypes.c_ulong),
-        ("backing_pixel", ctypes.c_ulong), ("save_under", ctypes.c_int), ("colormap", ctypes.c_ulong),
-        ("map_installed", ctypes.c_int), ("map_state", ctypes.c_int), ("all_event_masks", ctypes.c_long),
-        ("your_event_mask", ctypes.c_long), ("do_not_propagate_mask", ctypes.c_long),
-        ("override_redirect", ctypes.c_int), ("screen", ctypes.c_void_p),
-    ]
+_xlib = desktop.xlib
+desktop.signature(_xlib.XKeysymToKeycode, ctypes.c_ubyte, ctypes.c_void_p, ctypes.c_ulong)
+desktop.signature(_xlib.XStringToKeysym, ctypes.c_ulong, ctypes.c_char_p)
+desktop.signature(_xlib.XkbLockGroup, ctypes.c_int, ctypes.c_void_p, ctypes.c_uint, ctypes.c_uint)
+desktop.signature(_xlib.XkbGetState, ctypes.c_int, ctypes.c_void_p, ctypes.c_uint, ctypes.POINTER(_XkbStateRec))
+desktop.signature(_xtst.XTestFakeKeyEvent, ctypes.c_int, ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
+                  ctypes.c_ulong)
 
-
-_xlib.XOpenDisplay.restype = ctypes.c_void_p
-_xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
-_xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
-_xlib.XDefaultRootWindow.restype = _Window
-_xlib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-_xlib.XInternAtom.restype = _Atom
-_xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-_xlib.XSendEvent.argtypes = [ctypes.c_void_p, _Window, ctypes.c_int, ctypes.c_long, ctypes.POINTER(_XEvent)]
-_xlib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-_xlib.XKeysymToKeycode.restype = ctypes.c_ubyte
-_xlib.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-_xlib.XStringToKeysym.restype = ctypes.c_ulong
-_xlib.XStringToKeysym.argtypes = [ctypes.c_char_p]
-_xlib.XQueryTree.argtypes = [ctypes.c_void_p, _Window, ctypes.POINTER(_Window), ctypes.POINTER(_Window),
-                             ctypes.POINTER(ctypes.POINTER(_Window)), ctypes.POINTER(ctypes.c_uint)]
-_xlib.XFree.argtypes = [ctypes.c_void_p]
-_xlib.XGetWindowAttributes.argtypes = [ctypes.c_void_p, _Window, ctypes.POINTER(_XWindowAttributes)]
-_xlib.XkbLockGroup.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_uint]
-_xlib.XkbGetState.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.POINTER(_XkbStateRec)]
-_xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
-
-_IS_VIEWABLE = 2
-_CLIENT_MESSAGE = 33
-_SUBSTRUCTURE_MASKS = (1 << 19) | (1 << 20)  # SubstructureNotify | SubstructureRedirect
 _XKB_USE_CORE_KBD = 0x100
-_PR_SET_PDEATHSIG = 1
 
 
-class Xlib:
-    """One client connection to the session's X server."""
-
-    def __init__(self, display_name):
-        self.dpy = _xlib.XOpenDisplay(display_name.encode())
-        if not self.dpy:
-            raise RuntimeError(f"cannot open display {display_name}")
-        self.root = _xlib.XDefaultRootWindow(self.dpy)
-
-    def close(self):
-        if self.dpy:
-            _xlib.XCloseDisplay(self.dpy)
-            self.dpy = None
-
-    def atom(self, name):
-        return _xlib.XInternAtom(self.dpy, name.encode(), 0)
-
-    def sync(self):
-        _xlib.XSync(self.dpy, 0)
-
-    def _tree(self, window):
-        root, parent = _Window(), _Window()
-        children = ctypes.POINTER(_Window)()
-        count = ctypes.c_uint()
-        if not _xlib.XQueryTree(self.dpy, window, ctypes.byref(root), ctypes.byref(parent),
-                                ctypes.byref(children), ctypes.byref(count)):
-            return None, []
-        ids = [children[i] for i in range(count.value)]
-        if children:
-            _xlib.XFree(children)
-        return parent.value, ids
-
-    def parent(self, window):
-        return self._tree(window)[0]
-
-    def children(self, window):
-        """The window's children, bottom to top."""
-        return self._tree(window)[1]
-
-    def viewable(self, window):
-        attributes = _XWindowAttributes()
-        return bool(_xlib.XGetWindowAttributes(self.dpy, window, ctypes.byref(attributes))) \
-            and attributes.map_state == _IS_VIEWABLE
-
-    def client_message(self, window, message_type, data, to_root=True):
-        """Sends a 32-bit client message about `window`: to the root window,
-        where the window manager takes it, or to the window itself."""
-        event = _XEvent()
-        event.xclient.type = _CLIENT_MESSAGE
-        event.xclient.send_event = 1
-        event.xclient.window = window
-        event.xclient.message_type = self.atom(message_type)
-        event.xclient.format = 32
-        for i, value in enumerate(data):
-            event.xclient.data.l[i] = value
-        destination = self.root if to_root else window
-        _xlib.XSendEvent(self.dpy, destination, 0, _SUBSTRUCTURE_MASKS if to_root else 0, ctypes.byref(event))
-        self.sync()
+class Xlib(desktop.Display):
+    """One client connection to the session's X server, with the keyboard."""
 
     def keycode(self, keysym_name):
         """The key code that carries the keysym in the current keymap (0: none)."""
@@ -407,41 +265,10 @@ class Program:
         return win
 
     def stop(self):
-        _kill_group(self.process)
+        kill_group(self.process)
 
 
-def _kill_group(process, timeout=5.0):
-    """Ends the process group that `process` leads (every process started
-    here leads its own), politely first, then whatever the leader left in
-    its group."""
-    for sig in (signal.SIGTERM, signal.SIGKILL):
-        if process.poll() is not None:
-            break
-        try:
-            os.killpg(process.pid, sig)
-        except ProcessLookupError:
-            break
-        try:
-            process.wait(timeout)
-        except subprocess.TimeoutExpired:
-            pass
-    # The group id cannot be given to anyone else while the group has
-    # members; a process with the leader's id is then someone else's.
-    if not os.path.exists(f"/proc/{process.pid}"):
-        try:
-            os.killpg(process.pid, signal.SIGKILL)
-        except (ProcessLookupError, PermissionError):
-            pass
-
-
-def _child_setup():
-    # Own process group, so that it can be ended as one; and killed by the
-    # kernel if the test process dies without cleaning up.
-    os.setsid()
-    _libc.prctl(_PR_SET_PDEATHSIG, signal.SIGKILL, 0, 0, 0)
-
-
-class Session:
+class Session(desktop.Desktop):
     """Xvfb + D-Bus + a window manager (+ accessibility), torn down on exit.
 
     wm: "xfwm4" (compositing off), "openbox" or None.
@@ -450,18 +277,13 @@ class Session:
     accessibility: starts the AT-SPI bus, and the program with Qt's bridge on.
     """
 
+    display_class = Xlib
+    passed_env = ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS")
+
     def __init__(self, wm="xfwm4", dpi=None, xft_dpi=None, accessibility=False, screen=(1024, 768)):
-        self.wm = wm
-        self.dpi = dpi
+        super().__init__(wm=wm, screen=screen, dpi=dpi)
         self.xft_dpi = xft_dpi
         self.accessibility = accessibility
-        self.screen = screen
-        self._processes = []  # (name, Popen), in start order
-        self._programs = []
-        self.tmp = None
-        self.display = None
-        self.env = None
-        self.x = None
 
     # --- life cycle -------------------------------------------------------
 
@@ -469,126 +291,21 @@ class Session:
         atexit.register(self.close)
         for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
             signal.signal(sig, _raise_interrupted)
-        try:
-            self._start()
-        except BaseException:
-            self.close()
-            raise
-        return self
+        return super().__enter__()
 
-    def __exit__(self, *exc):
-        self.close()
-        return False
-
-    def _spawn(self, name, argv, **kwargs):
-        with open(os.path.join(self.tmp, name + ".log"), "ab") as log:
-            kwargs.setdefault("stdout", log)
-            kwargs.setdefault("stderr", log)
-            process = subprocess.Popen(argv, env=kwargs.pop("env", self.env), preexec_fn=_child_setup,
-                                       stdin=subprocess.DEVNULL, **kwargs)
-        self._processes.append((name, process))
-        return process
-
-    def _start(self):
-        self.tmp = tempfile.mkdtemp(prefix="resistor-x11-")
-        home = os.path.join(self.tmp, "home")
-        runtime = os.path.join(self.tmp, "runtime")
-        for d in (home, runtime):
-            os.makedirs(d, mode=0o700)
-        # A clean desktop: no user settings, no outside bus or display.
-        self.env = {
-            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
-            "HOME": home,
-            "XDG_CONFIG_HOME": os.path.join(home, ".config"),
-            "XDG_CACHE_HOME": os.path.join(home, ".cache"),
-            "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
-            "XDG_RUNTIME_DIR": runtime,
-            "LANG": "C.UTF-8",
-            "NO_AT_BRIDGE": "1",
-        }
-        for passed in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
-            if passed in os.environ:
-                self.env[passed] = os.environ[passed]
-
-        # Xvfb picks a free display itself and writes its number when ready.
-        read_fd, write_fd = os.pipe()
-        argv = ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "%dx%dx24" % self.screen,
-                "-nolisten", "tcp", "-noreset"]
-        if self.dpi:
-            argv += ["-dpi", str(self.dpi)]
-        xvfb = self._spawn("xvfb", argv, pass_fds=(write_fd,))
-        os.close(write_fd)
-        number = b""
-        with os.fdopen(read_fd, "rb") as pipe:
-            while not number.endswith(b"\n"):
-                chunk = pipe.read(1)  # returns once Xvfb writes, or b"" if it exits
-                if not chunk:
-                    break
-                number += chunk
-        if not number.strip().isdigit():
-            raise RuntimeError(f"Xvfb did not report a display ({xvfb.poll()}): {self.log_of('xvfb')!r}")
-        self.display = ":" + number.strip().decode()
-        self.env["DISPLAY"] = self.display
-        self.x = Xlib(self.display)
-
+    def _display_ready(self):
         if self.xft_dpi:
             self.run(["xprop", "-root", "-format", "RESOURCE_MANAGER", "8s", "-set", "RESOURCE_MANAGER",
                       f"Xft.dpi:\t{self.xft_dpi}\n"])
 
-        # A private session bus: the window manager, Qt and AT-SPI talk on it,
-        # and nothing gets auto-launched outside this session's control.
-        bus = self._spawn("dbus", ["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"],
-                          stdout=subprocess.PIPE)
-        address = bus.stdout.readline().decode().strip()
-        bus.stdout.close()
-        if not address:
-            raise RuntimeError(f"dbus-daemon gave no address: {self.log_of('dbus')!r}")
-        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
-
+    def _bus_ready(self):
         if self.accessibility:
             self._spawn("atspi", ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
             poll(lambda: self.xprop(self.x.root, "AT_SPI_BUS"), "the accessibility bus on the root window")
 
-        if self.wm == "xfwm4":
-            self._spawn("wm", ["xfwm4", "--compositor=off", "--sm-client-disable"])
-        elif self.wm == "openbox":
-            self._spawn("wm", ["openbox", "--sm-disable"])
-        elif self.wm is not None:
-            raise ValueError(f"unknown window manager {self.wm}")
-        if self.wm:
-            poll(self._wm_ready, f"{self.wm} to manage the screen")
+    def _desktop_ready(self):
         # The pointer rests where it touches no control.
         self.xdotool("mousemove", "--sync", 0, 0)
-
-    def _wm_ready(self):
-        if self._processes[-1][1].poll() is not None:
-            raise RuntimeError(f"{self.wm} exited: {self.log_of('wm')!r}")
-        check = self.xprop(self.x.root, "_NET_SUPPORTING_WM_CHECK")
-        m = re.search(r"0x[0-9a-f]+", check or "")
-        name = self.xprop(int(m.group(0), 16), "_NET_WM_NAME") if m else None
-        return bool(name), name
-
-    def log_of(self, name):
-        """The end of a started service's output: "xvfb", "dbus", "atspi", "wm"."""
-        try:
-            with open(os.path.join(self.tmp, name + ".log"), encoding="utf-8", errors="replace") as f:
-                return f.read()[-2000:]
-        except OSError:
-            return ""
-
-    def close(self):
-        for program in self._programs:
-            program.stop()
-        self._programs = []
-        if self.x:
-            self.x.close()
-            self.x = None
-        for _, process in reversed(self._processes):
-            _kill_group(process)
-        self._processes = []
-        if self.tmp:
-            shutil.rmtree(self.tmp, ignore_errors=True)
-            self.tmp = None
 
     # --- the program ------------------------------------------------------
 
@@ -601,11 +318,10 @@ class Session:
         environment.update(env or {})
         log_path = os.path.join(self.tmp, f"program-{len(self._programs)}.log")
         with open(log_path, "wb") as log:
-            process = subprocess.Popen([program, *args], env=environment, preexec_fn=_child_setup,
+            process = subprocess.Popen([program, *args], env=environment, preexec_fn=child_setup,
                                        stdin=subprocess.DEVNULL, stdout=log, stderr=log)
-        p = Program(self, process, log_path)
-        self._programs.append(p)
-        return p
+        self._programs.append(process)  # ended with the session
+        return Program(self, process, log_path)
 
     # --- tools ------------------------------------------------------------
 

@@ -1,0 +1,440 @@
+"""A private X desktop: the part that the X server tests (session.py) and the
+window benchmarks (bench/window/xsession.py) share.
+
+Desktop starts its own Xvfb (the server picks a free display itself and
+reports it through -displayfd), a private D-Bus session bus and a window
+manager (xfwm4 with compositing off, openbox, or none), and when its `with`
+block ends stops everything it started by process group id. Every child
+leads its own process group and gets SIGKILL from the kernel if the process
+that started it dies.
+
+Display is one client connection to that server through ctypes: atoms,
+window properties, 32-bit client messages, the window tree and window
+attributes. Subclasses add what only they need (XTest and XKB for the tests,
+DAMAGE and XGetImage for the benchmarks).
+
+Every wait is a bounded poll on a condition (`poll`), never a fixed sleep:
+when the condition does not come true in time, the failure names it and the
+last value seen.
+"""
+
+import ctypes
+import ctypes.util
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+TIMEOUT = 30.0  # seconds for any one condition; generous for loaded hosts
+
+
+class TimedOut(AssertionError):
+    pass
+
+
+def poll(condition, what, timeout=None):
+    """Calls `condition` until it returns a true value and returns that.
+
+    `condition` may return (ok, observed) to have the last observation named
+    in the failure and `observed` returned on success. `timeout` defaults to
+    TIMEOUT."""
+    timeout = TIMEOUT if timeout is None else timeout
+    deadline = time.monotonic() + timeout
+    delay = 0.005
+    last = None
+    while True:
+        result = condition()
+        if isinstance(result, tuple) and len(result) == 2 and isinstance(result[0], bool):
+            ok, last = result
+            if ok:
+                return last
+        elif result:
+            return result
+        else:
+            last = result
+        if time.monotonic() > deadline:
+            raise TimedOut(f"timed out after {timeout:.0f} s waiting for {what}; last seen: {last!r}")
+        time.sleep(delay)  # the interval between two looks, not a wait for an outcome
+        delay = min(delay * 2, 0.1)
+
+
+# --------------------------------------------------------------------------
+# Xlib through ctypes.
+
+xlib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+_libc = ctypes.CDLL(None, use_errno=True)
+
+Window = ctypes.c_ulong
+Atom = ctypes.c_ulong
+_p = ctypes.c_void_p
+
+
+def signature(function, restype, *argtypes):
+    function.restype, function.argtypes = restype, list(argtypes)
+
+
+class XAnyEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", _p), ("window", Window)]
+
+
+class _ClientMessageData(ctypes.Union):
+    _fields_ = [("b", ctypes.c_char * 20), ("s", ctypes.c_short * 10), ("l", ctypes.c_long * 5)]
+
+
+class _XClientMessageEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", _p), ("window", Window), ("message_type", Atom), ("format", ctypes.c_int),
+                ("data", _ClientMessageData)]
+
+
+class XEvent(ctypes.Union):
+    """An event; view other kinds with `SomeEventStructure.from_buffer(event)`."""
+    _fields_ = [("any", XAnyEvent), ("xclient", _XClientMessageEvent), ("pad", ctypes.c_long * 24)]
+
+
+class XWindowAttributes(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int), ("height", ctypes.c_int),
+                ("border_width", ctypes.c_int), ("depth", ctypes.c_int), ("visual", _p), ("root", Window),
+                ("c_class", ctypes.c_int), ("bit_gravity", ctypes.c_int), ("win_gravity", ctypes.c_int),
+                ("backing_store", ctypes.c_int), ("backing_planes", ctypes.c_ulong),
+                ("backing_pixel", ctypes.c_ulong), ("save_under", ctypes.c_int), ("colormap", ctypes.c_ulong),
+                ("map_installed", ctypes.c_int), ("map_state", ctypes.c_int),
+                ("all_event_masks", ctypes.c_long), ("your_event_mask", ctypes.c_long),
+                ("do_not_propagate_mask", ctypes.c_long), ("override_redirect", ctypes.c_int), ("screen", _p)]
+
+
+_ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, _p, _p)
+
+signature(xlib.XOpenDisplay, _p, ctypes.c_char_p)
+signature(xlib.XCloseDisplay, ctypes.c_int, _p)
+signature(xlib.XDefaultRootWindow, Window, _p)
+signature(xlib.XInternAtom, Atom, _p, ctypes.c_char_p, ctypes.c_int)
+signature(xlib.XSync, ctypes.c_int, _p, ctypes.c_int)
+signature(xlib.XFlush, ctypes.c_int, _p)
+signature(xlib.XFree, ctypes.c_int, _p)
+signature(xlib.XSendEvent, ctypes.c_int, _p, Window, ctypes.c_int, ctypes.c_long, ctypes.POINTER(XEvent))
+signature(xlib.XQueryTree, ctypes.c_int, _p, Window, ctypes.POINTER(Window), ctypes.POINTER(Window),
+          ctypes.POINTER(ctypes.POINTER(Window)), ctypes.POINTER(ctypes.c_uint))
+signature(xlib.XGetWindowAttributes, ctypes.c_int, _p, Window, ctypes.POINTER(XWindowAttributes))
+signature(xlib.XGetWindowProperty, ctypes.c_int, _p, Window, Atom, ctypes.c_long, ctypes.c_long, ctypes.c_int,
+          Atom, ctypes.POINTER(Atom), ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_ulong),
+          ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(_p))
+signature(xlib.XSetErrorHandler, _p, _ERROR_HANDLER)
+
+# A window may go away between our learning of it and our request about it;
+# the request then fails (its status says so) instead of Xlib's default
+# handler ending the whole process.
+_ignore_errors = _ERROR_HANDLER(lambda display, error: 0)
+xlib.XSetErrorHandler(_ignore_errors)
+
+IS_VIEWABLE = 2
+_CLIENT_MESSAGE = 33
+SUBSTRUCTURE_NOTIFY = 1 << 19
+_SUBSTRUCTURE_REDIRECT = 1 << 20
+_ANY_PROPERTY_TYPE = 0
+
+
+class Display:
+    """One client connection to the desktop's X server."""
+
+    def __init__(self, name):
+        self.dpy = xlib.XOpenDisplay(name.encode())
+        if not self.dpy:
+            raise RuntimeError(f"cannot open display {name}")
+        self.root = xlib.XDefaultRootWindow(self.dpy)
+        self._atoms = {}
+
+    def close(self):
+        if self.dpy:
+            xlib.XCloseDisplay(self.dpy)
+            self.dpy = None
+
+    def atom(self, name):
+        if name not in self._atoms:
+            self._atoms[name] = xlib.XInternAtom(self.dpy, name.encode(), 0)
+        return self._atoms[name]
+
+    def sync(self):
+        xlib.XSync(self.dpy, 0)
+
+    # --- the window tree --------------------------------------------------
+
+    def _tree(self, window):
+        root, parent = Window(), Window()
+        children, count = ctypes.POINTER(Window)(), ctypes.c_uint()
+        if not xlib.XQueryTree(self.dpy, window, ctypes.byref(root), ctypes.byref(parent),
+                               ctypes.byref(children), ctypes.byref(count)):
+            return None, []
+        ids = [children[i] for i in range(count.value)]
+        if children:
+            xlib.XFree(children)
+        return parent.value, ids
+
+    def parent(self, window):
+        return self._tree(window)[0]
+
+    def children(self, window):
+        """The window's children, bottom to top."""
+        return self._tree(window)[1]
+
+    def attributes(self, window):
+        """The window's XWindowAttributes, or None when there is no such window."""
+        attributes = XWindowAttributes()
+        if not xlib.XGetWindowAttributes(self.dpy, window, ctypes.byref(attributes)):
+            return None
+        return attributes
+
+    def viewable(self, window):
+        attributes = self.attributes(window)
+        return attributes is not None and attributes.map_state == IS_VIEWABLE
+
+    # --- properties -------------------------------------------------------
+
+    def _property(self, window, name, length, kind, read):
+        """Calls `read(format, count, data)` on the property's value and
+        returns what it returns; None when the request fails."""
+        actual, fmt = Atom(), ctypes.c_int()
+        count, after, data = ctypes.c_ulong(), ctypes.c_ulong(), _p()
+        if xlib.XGetWindowProperty(self.dpy, window, self.atom(name), 0, length, 0, kind, ctypes.byref(actual),
+                                   ctypes.byref(fmt), ctypes.byref(count), ctypes.byref(after),
+                                   ctypes.byref(data)) != 0:
+            return None
+        try:
+            return read(actual.value, fmt.value, count.value, data)
+        finally:
+            if data:
+                xlib.XFree(data)
+
+    def cardinal(self, window, name):
+        """The first 32-bit value of a window property, or None."""
+        return self._property(window, name, 1, _ANY_PROPERTY_TYPE,
+                              lambda actual, fmt, count, data: ctypes.cast(data, ctypes.POINTER(ctypes.c_ulong))[0]
+                              if fmt == 32 and count >= 1 else None)
+
+    def has_property(self, window, name):
+        return bool(self._property(window, name, 0, _ANY_PROPERTY_TYPE,
+                                   lambda actual, fmt, count, data: actual != 0))
+
+    def text(self, window, name):
+        """A UTF8_STRING property (such as _NET_WM_NAME) as text, or None."""
+        return self._property(window, name, 1024, self.atom("UTF8_STRING"),
+                              lambda actual, fmt, count, data: ctypes.string_at(data, count).decode("utf-8", "replace")
+                              if fmt == 8 and data else None)
+
+    # --- messages ---------------------------------------------------------
+
+    def client_message(self, window, message_type, data, to_root=True):
+        """Sends a 32-bit client message about `window`: to the root window,
+        where the window manager takes it, or to the window itself."""
+        event = XEvent()
+        event.xclient.type = _CLIENT_MESSAGE
+        event.xclient.send_event = 1
+        event.xclient.window = window
+        event.xclient.message_type = self.atom(message_type)
+        event.xclient.format = 32
+        for i, value in enumerate(data):
+            event.xclient.data.l[i] = value
+        destination = self.root if to_root else window
+        mask = SUBSTRUCTURE_NOTIFY | _SUBSTRUCTURE_REDIRECT if to_root else 0
+        xlib.XSendEvent(self.dpy, destination, 0, mask, ctypes.byref(event))
+        self.sync()
+
+
+# --------------------------------------------------------------------------
+# Processes.
+
+_PR_SET_PDEATHSIG = 1
+
+
+def child_setup():
+    """For preexec_fn: its own process group, so that it can be ended as one;
+    and SIGKILL from the kernel if the starting process dies."""
+    os.setsid()
+    _libc.prctl(_PR_SET_PDEATHSIG, signal.SIGKILL, 0, 0, 0)
+
+
+def kill_group(process, timeout=5.0):
+    """Ends the process group that `process` leads (every process started
+    here leads its own), politely first, then whatever the leader left in
+    its group."""
+    for sig in (signal.SIGTERM, signal.SIGKILL):
+        if process.poll() is not None:
+            break
+        try:
+            os.killpg(process.pid, sig)
+        except ProcessLookupError:
+            break
+        try:
+            process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            pass
+    # The group id cannot be given to anyone else while the group has
+    # members; a process with the leader's id is then someone else's.
+    if not os.path.exists(f"/proc/{process.pid}"):
+        try:
+            os.killpg(process.pid, signal.SIGKILL)
+        except (ProcessLookupError, PermissionError):
+            pass
+
+
+# --------------------------------------------------------------------------
+
+
+class Desktop:
+    """Xvfb + a private D-Bus session bus + a window manager, torn down on exit.
+
+    wm: "xfwm4" (compositing off), "openbox" or None. dpi: passed to Xvfb as
+    -dpi. Subclasses may set: display_class (the Display subclass for `x`),
+    bus_config (a dbus-daemon configuration with a {dir} field to listen in;
+    None: the standard session bus), passed_env (variables taken over from
+    this process's environment), timeout (for starting the services), and
+    override the steps _display_ready, _bus_ready and _desktop_ready.
+    """
+
+    display_class = Display
+    bus_config = None
+    passed_env = ()
+    timeout = TIMEOUT
+    tmp_prefix = "resistor-x11-"
+
+    def __init__(self, wm="xfwm4", screen=(1024, 768), dpi=None):
+        if wm not in ("xfwm4", "openbox", None):
+            raise ValueError(f"unknown window manager {wm}")
+        self.wm = wm
+        self.screen = screen
+        self.dpi = dpi
+        self._processes = []  # (name, Popen) of the services, in start order
+        self._programs = []  # Popen of the programs started in the desktop
+        self.tmp = None
+        self.display = None
+        self.env = None
+        self.x = None
+
+    def __enter__(self):
+        try:
+            self._start()
+        except BaseException:
+            self.close()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+    def _spawn(self, name, argv, **kwargs):
+        """Starts a service with its output in NAME.log."""
+        with open(os.path.join(self.tmp, name + ".log"), "ab") as log:
+            kwargs.setdefault("stdout", log)
+            kwargs.setdefault("stderr", log)
+            process = subprocess.Popen(argv, env=kwargs.pop("env", self.env), preexec_fn=child_setup,
+                                       stdin=subprocess.DEVNULL, **kwargs)
+        self._processes.append((name, process))
+        return process
+
+    def log_of(self, name, tail=2000):
+        """The end of a service's or program's output ("xvfb", "dbus", "wm",
+        ...); all of it when `tail` is None."""
+        try:
+            with open(os.path.join(self.tmp, name + ".log"), encoding="utf-8", errors="replace") as f:
+                text = f.read()
+        except OSError:
+            return ""
+        return text if tail is None else text[-tail:]
+
+    def _start(self):
+        self.tmp = tempfile.mkdtemp(prefix=self.tmp_prefix)
+        home = os.path.join(self.tmp, "home")
+        runtime = os.path.join(self.tmp, "runtime")
+        for d in (home, runtime):
+            os.makedirs(d, mode=0o700)
+        # A clean desktop: no user settings, no outside bus or display.
+        self.env = {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "HOME": home,
+            "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+            "XDG_CACHE_HOME": os.path.join(home, ".cache"),
+            "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
+            "XDG_RUNTIME_DIR": runtime,
+            "LANG": "C.UTF-8",
+            "NO_AT_BRIDGE": "1",  # keeps GTK (xfwm4) from looking for the accessibility bus
+        }
+        for passed in self.passed_env:
+            if passed in os.environ:
+                self.env[passed] = os.environ[passed]
+
+        # Xvfb picks a free display itself and writes its number when ready.
+        read_fd, write_fd = os.pipe()
+        argv = ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "%dx%dx24" % self.screen,
+                "-nolisten", "tcp", "-noreset"]
+        if self.dpi:
+            argv += ["-dpi", str(self.dpi)]
+        try:
+            xvfb = self._spawn("xvfb", argv, pass_fds=(write_fd,))
+        finally:
+            os.close(write_fd)
+        with os.fdopen(read_fd, "rb") as pipe:
+            number = pipe.readline().strip()  # returns once Xvfb writes, or b"" if it exits
+        if not number.isdigit():
+            raise RuntimeError(f"Xvfb did not report a display ({xvfb.poll()}): {self.log_of('xvfb')!r}")
+        self.display = ":" + number.decode()
+        self.env["DISPLAY"] = self.display
+        self.x = self.display_class(self.display)
+        self._display_ready()
+
+        # A private session bus: the window manager and the programs talk on
+        # it, and nothing gets auto-launched outside this desktop's control.
+        if self.bus_config is None:
+            config = ["--session"]
+        else:
+            path = os.path.join(self.tmp, "bus.conf")
+            with open(path, "w") as f:
+                f.write(self.bus_config.format(dir=self.tmp))
+            config = ["--config-file", path]
+        bus = self._spawn("dbus", ["dbus-daemon", *config, "--nofork", "--nopidfile", "--print-address=1"],
+                          stdout=subprocess.PIPE)
+        address = bus.stdout.readline().decode().strip()
+        bus.stdout.close()
+        if not address:
+            raise RuntimeError(f"dbus-daemon gave no address: {self.log_of('dbus')!r}")
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+        self._bus_ready()
+
+        if self.wm == "xfwm4":
+            wm = self._spawn("wm", ["xfwm4", "--compositor=off", "--sm-client-disable"])
+        elif self.wm == "openbox":
+            wm = self._spawn("wm", ["openbox", "--sm-disable"])
+        if self.wm:
+            def managing():
+                if wm.poll() is not None:
+                    raise RuntimeError(f"{self.wm} exited: {self.log_of('wm')!r}")
+                check = self.x.cardinal(self.x.root, "_NET_SUPPORTING_WM_CHECK")
+                return check is not None and self.x.has_property(check, "_NET_WM_NAME"), check
+            poll(managing, f"{self.wm} to manage the screen", self.timeout)
+        self._desktop_ready()
+
+    def _display_ready(self):
+        """Called once the X server accepts clients and `x` is connected."""
+
+    def _bus_ready(self):
+        """Called once the session bus runs (DBUS_SESSION_BUS_ADDRESS set)."""
+
+    def _desktop_ready(self):
+        """Called once the window manager manages the screen."""
+
+    def close(self):
+        for process in self._programs:
+            kill_group(process)
+        self._programs = []
+        if self.x:
+            self.x.close()
+            self.x = None
+        for _, process in reversed(self._processes):
+            kill_group(process)
+        self._processes = []
+        if self.tmp:
+            shutil.rmtree(self.tmp, ignore_errors=True)
+            self.tmp = None
