@@ -515,6 +515,19 @@ PROGRAM = None
 WM = "xfwm4"
 
 
+class SessionTestCase(unittest.TestCase):
+    """A test class whose tests share one X session: server, bus and the
+    window manager named on the command line."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.session = Session(wm=WM).__enter__()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.session.close()
+
+
 def main():
     """Runs a test script's unittest cases. Usage:
     script.py PROGRAM [--wm xfwm4|openbox] [unittest options]"""

@@ -4,11 +4,10 @@
     test_close.py PROGRAM [--wm xfwm4|openbox]
 """
 
-import unittest
 
 import controls
 import session
-from session import Session, TimedOut, poll
+from session import TimedOut, poll
 
 
 def alt_f4(s, win):
@@ -79,15 +78,7 @@ WAYS = [
 ]
 
 
-class Close(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.session = Session(wm=session.WM).__enter__()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.session.close()
-
+class Close(session.SessionTestCase):
     def test_every_way_of_closing(self):
         s = self.session
         for name, way in WAYS:

@@ -8,11 +8,10 @@ puts on it.
     test_keyboard.py PROGRAM [--wm xfwm4|openbox]
 """
 
-import unittest
 
 import controls
 import session
-from session import Session, poll
+from session import poll
 
 Q_KEY = 24
 
@@ -25,15 +24,7 @@ LAYOUTS = [
 ]
 
 
-class CtrlQ(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.session = Session(wm=session.WM).__enter__()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.session.close()
-
+class CtrlQ(session.SessionTestCase):
     def test_ctrl_q_on_each_layout(self):
         s = self.session
         for name, layout, group, letter in LAYOUTS:

@@ -9,10 +9,9 @@ the window.
     test_maximise.py PROGRAM [--wm xfwm4|openbox]
 """
 
-import unittest
 
 import session
-from session import CLIENT_SIZE, FRAME_TOP_LEFT, NAVY, Session, first_difference, poll
+from session import CLIENT_SIZE, FRAME_TOP_LEFT, NAVY, first_difference, poll
 
 W, H = CLIENT_SIZE
 
@@ -45,16 +44,8 @@ def uncovered_is_navy(shot, win):
     return bad == 0, bad
 
 
-class Maximise(unittest.TestCase):
+class Maximise(session.SessionTestCase):
     maxDiff = None
-
-    @classmethod
-    def setUpClass(cls):
-        cls.session = Session(wm=session.WM).__enter__()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.session.close()
 
     def start(self):
         s = self.session
