@@ -45,19 +45,16 @@ void TLabel::fitToCaption()
 
 void TLabel::paintEvent(QPaintEvent*)
 {
-    // Drawn here rather than by QLabel: the box always fits the text, so the
-    // text starts at the top-left corner, and a synthetic bold needs a
-    // second pass.
+    // Drawn here rather than by QLabel: a synthetic bold needs a second pass.
+    // The box always fits the text, so whatever the alignment the text starts
+    // at the top-left corner and nothing needs measuring here.
     QPainter painter(this);
     painter.fillRect(rect(), palette().color(QPalette::Window));
     if (text().isEmpty())
         return;
     painter.setFont(font());
     painter.setPen(palette().color(QPalette::WindowText));
-    const QFontMetricsF metrics(font());
-    const qreal textWidth = metrics.horizontalAdvance(text()) + (needsSyntheticBold(font()) ? 1 : 0);
-    const qreal x = alignment() & Qt::AlignHCenter ? (width() - textWidth) / 2 : 0;
-    const QPointF baseline(std::round(x), std::ceil(metrics.ascent()));
+    const QPointF baseline(0, std::ceil(QFontMetricsF(font()).ascent()));
     painter.drawText(baseline, text());
     if (needsSyntheticBold(font()))
         painter.drawText(baseline + QPointF(1, 0), text());
