@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QRadioButton>
@@ -205,6 +206,10 @@ void TForm::showAtDesignedPlace()
 {
     move(m_designedPlace);
     x11::setFixedFrame(*this);
+    // Wayland has no frame hints: there a window keeps its size only by
+    // having the same minimum and maximum.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        setFixedSize(size());
     if (QWidget* first = nextTabStop(nullptr, true))
         first->setFocus(Qt::ActiveWindowFocusReason);
     show();

@@ -287,7 +287,7 @@ class Desktop:
     """Xvfb + a private D-Bus session bus + a window manager, torn down on exit.
 
     wm: "xfwm4" (compositing off), "openbox" or None. dpi: passed to Xvfb as
-    -dpi. Subclasses may set: display_class (the Display subclass for `x`),
+    -dpi. depth: the screen's bits per pixel (24, 16, 15 or 8). Subclasses may set: display_class (the Display subclass for `x`),
     bus_config (a dbus-daemon configuration with a {dir} field to listen in;
     None: the standard session bus), passed_env (variables taken over from
     this process's environment), timeout (for starting the services), and
@@ -300,12 +300,13 @@ class Desktop:
     timeout = TIMEOUT
     tmp_prefix = "resistor-x11-"
 
-    def __init__(self, wm="xfwm4", screen=(1024, 768), dpi=None):
+    def __init__(self, wm="xfwm4", screen=(1024, 768), dpi=None, depth=24):
         if wm not in ("xfwm4", "openbox", None):
             raise ValueError(f"unknown window manager {wm}")
         self.wm = wm
         self.screen = screen
         self.dpi = dpi
+        self.depth = depth
         self._processes = []  # (name, Popen) of the services, in start order
         self._programs = []  # Popen of the programs started in the desktop
         self.tmp = None
@@ -368,7 +369,7 @@ class Desktop:
 
         # Xvfb picks a free display itself and writes its number when ready.
         read_fd, write_fd = os.pipe()
-        argv = ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "%dx%dx24" % self.screen,
+        argv = ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "%dx%dx%d" % (*self.screen, self.depth),
                 "-nolisten", "tcp", "-noreset"]
         if self.dpi:
             argv += ["-dpi", str(self.dpi)]

@@ -259,7 +259,8 @@ class Program:
             # The dotted focus mark runs along the button's fourth row.
             x, y = win.at(BUTTON1[0] + 4, BUTTON1[1] + 3)
             row = s.shot().crop(x, y, BUTTON1[2] - 8, 1)
-            dots = sum(1 for i in range(0, len(row), 3) if tuple(row[i:i + 3]) != BUTTON_FACE)
+            face = s.as_shown(BUTTON_FACE)
+            dots = sum(1 for i in range(0, len(row), 3) if tuple(row[i:i + 3]) != face)
             return dots > 0, dots
         poll(focus_mark, "Button1 to show the focus mark in the active window")
         return win
@@ -280,8 +281,8 @@ class Session(desktop.Desktop):
     display_class = Xlib
     passed_env = ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS")
 
-    def __init__(self, wm="xfwm4", dpi=None, xft_dpi=None, accessibility=False, screen=(1024, 768)):
-        super().__init__(wm=wm, screen=screen, dpi=dpi)
+    def __init__(self, wm="xfwm4", dpi=None, xft_dpi=None, accessibility=False, screen=(1024, 768), depth=24):
+        super().__init__(wm=wm, screen=screen, dpi=dpi, depth=depth)
         self.xft_dpi = xft_dpi
         self.accessibility = accessibility
 
@@ -310,12 +311,17 @@ class Session(desktop.Desktop):
     # --- the program ------------------------------------------------------
 
     def start(self, program, args=(), env=None):
-        """Starts the program; with accessibility, with Qt's AT-SPI bridge on."""
+        """Starts the program; with accessibility, with Qt's AT-SPI bridge on.
+        `env` adds variables to the session's; a value of None removes one."""
         environment = dict(self.env)
         if self.accessibility:
             environment["NO_AT_BRIDGE"] = "0"
             environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
-        environment.update(env or {})
+        for name, value in (env or {}).items():
+            if value is None:
+                environment.pop(name, None)
+            else:
+                environment[name] = value
         log_path = os.path.join(self.tmp, f"program-{len(self._programs)}.log")
         with open(log_path, "wb") as log:
             process = subprocess.Popen([program, *args], env=environment, preexec_fn=child_setup,
@@ -365,7 +371,8 @@ class Session(desktop.Desktop):
         decoded = []
         for s in re.findall(r'"((?:[^"\\]|\\.)*)"', value):
             if "\\" in s:  # xprop escapes bytes it cannot print
-                s = s.encode("latin-1", "backslashreplace").decode("unicode_escape").encode("latin-1").decode("utf-8")
+                s = s.encode("latin-1", "backslashreplace").decode("unicode_escape").encode("latin-1").decode(
+                    "utf-8", errors="replace")
             decoded.append(s)
         return decoded
 
@@ -436,6 +443,13 @@ class Session(desktop.Desktop):
         self.x.client_message(client, "_NET_WM_STATE", [1 if on else 0, self.x.atom("_NET_WM_STATE_MAXIMIZED_VERT"),
                                                         self.x.atom("_NET_WM_STATE_MAXIMIZED_HORZ"), 2, 0])
 
+    def as_shown(self, colour):
+        """How a screenshot shows a 24-bit colour on this session's screen:
+        each channel cut to the screen's bits, then widened again to 8 bits
+        by the screenshot tool."""
+        bits = {16: (5, 6, 5), 15: (5, 5, 5)}.get(self.depth, (8, 8, 8))
+        return tuple((v >> (8 - n)) * 255 // ((1 << n) - 1) for v, n in zip(colour, bits))
+
     def shot(self):
         """A screenshot of the whole screen."""
         data = subprocess.run(["/usr/bin/import", "-window", "root", "-depth", "8", "rgb:-"],
@@ -452,8 +466,9 @@ class Session(desktop.Desktop):
         x, y, w, h = self.geometry(client)
         shot = shot or self.shot()
         left = x + LABEL2[0] + 1
+        navy = self.as_shown(NAVY)
         for row in range(0, min(h, 60)):
-            if all(shot.pixel(left + i, y + row) == NAVY for i in range(4)):
+            if all(shot.pixel(left + i, y + row) == navy for i in range(4)):
                 return row if row > 0 else None
         return None
 
