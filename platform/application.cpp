@@ -10,6 +10,7 @@
 #include <cstring>
 #include <langinfo.h>
 
+#include "font_config.h"
 #include "fonts.h"
 #include "icon.h"
 
@@ -64,6 +65,7 @@ void Application::prepareProcess()
     // global one would be a synchronous call on the session bus.
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     useUtf8CharacterSet();
+    useEmbeddedFontsOnly();
 }
 
 void Application::useUtf8CharacterSet()

@@ -44,13 +44,25 @@ def differing_pixels(reference, shot, bits=(8, 8, 8)):
     return count
 
 
+FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures")
+
+
+def read_picture(path):
+    """((width, height), RGB bytes) of a picture file."""
+    size = subprocess.run(["/usr/bin/identify", "-format", "%w %h", path], capture_output=True, check=True,
+                          timeout=TIMEOUT).stdout.split()
+    data = subprocess.run(["/usr/bin/convert", path, "-depth", "8", "rgb:-"], capture_output=True, check=True,
+                          timeout=TIMEOUT).stdout
+    return tuple(int(n) for n in size), data
+
+
 class SameWindow(unittest.TestCase):
-    """Every pixel as on the plain 96-dpi, 24-bit desktop."""
+    """Every pixel as on the plain 96-dpi, 24-bit desktop, where the window
+    in 4-band mode was once taken as fixtures/four_bands.png."""
 
     @classmethod
     def setUpClass(cls):
-        with Session(wm=session.WM) as s:
-            cls.size, cls.reference = four_band_view(s, s.start(session.PROGRAM))
+        cls.size, cls.reference = read_picture(os.path.join(FIXTURES, "four_bands.png"))
 
     def assert_same_view(self, session_options, env=None, bits=(8, 8, 8)):
         with Session(wm=session.WM, **session_options) as s:
@@ -63,6 +75,7 @@ class SameWindow(unittest.TestCase):
 
     def test_resolution_settings_change_nothing(self):
         cases = {
+            "the plain desktop": ({}, None),
             "Xft.dpi 144": ({"xft_dpi": 144}, None),
             "Xft.dpi 192": ({"xft_dpi": 192}, None),
             "QT_FONT_DPI 200": ({}, {"QT_FONT_DPI": "200"}),
