@@ -38,6 +38,19 @@ WAYS = [
 ]
 
 
+def steady_crop(s, x, y, w, h):
+    """The rectangle's pixels once two screenshots in a row agree on them:
+    mutter fades a new window in."""
+    last = []
+
+    def same():
+        crop = s.shot().crop(x, y, w, h)
+        ok = last == [crop]
+        last[:] = [crop]
+        return ok, crop
+    return poll(same, "the screen to hold still")
+
+
 def uncovered_is_navy(shot, win):
     """Whether the client area outside the designed 587 by 404 is all navy,
     and how many pixels are not."""
@@ -65,7 +78,7 @@ class Maximise(session.SessionTestCase):
         for name, way in WAYS:
             with self.subTest(name):
                 app, normal = self.start()
-                before = s.shot().crop(*normal.origin, W, H)
+                before = steady_crop(s, *normal.origin, W, H)
 
                 way(s, normal, True)
                 maximised = poll(lambda: self.grown(app), f"the window to be maximised ({name})")
