@@ -9,6 +9,7 @@
 
 #include "error_box.h"
 #include "x11_frame.h"
+#include "x11_icon_name.h"
 
 namespace platform {
 
@@ -205,6 +206,7 @@ void TForm::showAtDesignedPlace()
 {
     move(m_designedPlace);
     x11::setFixedFrame(*this);
+    x11::setIconName(*this, QCoreApplication::applicationName());
     if (QWidget* first = nextTabStop(nullptr, true))
         first->setFocus(Qt::ActiveWindowFocusReason);
     show();
