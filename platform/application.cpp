@@ -6,6 +6,7 @@
 #include <QStyleFactory>
 
 #include "fonts.h"
+#include "form_accessible.h"
 #include "icon.h"
 
 namespace platform {
@@ -71,6 +72,7 @@ Application::Application(int& argc, char** argv)
     setApplicationName(titleFromExecutable(QString::fromLocal8Bit(argv[0])));
     setDesktopFileName(QStringLiteral("example.omnichi.resistor"));
     setQuitOnLastWindowClosed(false);
+    installFormAccessibility();
 
     setStyle(QStyleFactory::create(QStringLiteral("Windows")));
     setPalette(classicPalette());
