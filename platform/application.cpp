@@ -12,6 +12,7 @@
 
 #include "font_config.h"
 #include "fonts.h"
+#include "form_accessible.h"
 #include "icon.h"
 
 namespace platform {
@@ -103,6 +104,7 @@ Application::Application(int& argc, char** argv)
     setApplicationName(titleFromExecutable(QString::fromLocal8Bit(argv[0])));
     setDesktopFileName(QStringLiteral("example.omnichi.resistor"));
     setQuitOnLastWindowClosed(false);
+    installFormAccessibility();
 
     setStyle(QStyleFactory::create(QStringLiteral("Windows")));
     setPalette(classicPalette());

@@ -10,6 +10,7 @@
 
 #include "error_box.h"
 #include "x11_frame.h"
+#include "x11_icon_name.h"
 
 namespace platform {
 
@@ -206,6 +207,7 @@ void TForm::showAtDesignedPlace()
 {
     move(m_designedPlace);
     x11::setFixedFrame(*this);
+    x11::setIconName(*this, QCoreApplication::applicationName());
     // Wayland has no frame hints: there a window keeps its size only by
     // having the same minimum and maximum.
     if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
