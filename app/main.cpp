@@ -10,8 +10,10 @@
 // application object. The command line and the environment change nothing.
 
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <cstdio>
 #include <string>
+#include <unistd.h>
 
 #include "calc/band_state.h"
 #include "platform/application.h"
@@ -39,5 +41,14 @@ int main(int argc, char* argv[])
     platform::Application application(qtArgc, qtArgv);
     // Lives for the whole run and outlives the window that fills it in.
     BandState state;
-    return application.run<TForm1>(state, application.screenDepth());
+    const int code = application.run<TForm1>(state, application.screenDepth());
+    // Qt 6.4's Wayland client can hang tearing itself down: its display's
+    // destructor waits for an event thread that may be blocked reading the
+    // compositor's socket. The window and all it owns are gone by now, so on
+    // Wayland the process ends here, leaving the rest to the kernel.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        std::fflush(nullptr);
+        _exit(code);
+    }
+    return code;
 }

@@ -120,8 +120,10 @@ Application::Application(int& argc, char** argv)
 
 int Application::exec(TForm& form)
 {
-    m_termination.setHandler([&form] { guarded([&form] { form.Close(); }); });
     form.showAtDesignedPlace();
+    // Showing may run events (Wayland waits for the compositor), and the
+    // close operation can end the loop only once it runs.
+    m_termination.listen([&form] { guarded([&form] { form.Close(); }); });
     return QApplication::exec();
 }
 

@@ -33,6 +33,7 @@ TerminationSignals::TerminationSignals(QObject* parent)
         return; // the signals keep their default action
     signalPipe = m_pipe[1];
     m_notifier = new QSocketNotifier(m_pipe[0], QSocketNotifier::Read, this);
+    m_notifier->setEnabled(false);
     connect(m_notifier, &QSocketNotifier::activated, this, &TerminationSignals::readSignals);
 
     struct sigaction action {};
@@ -56,6 +57,13 @@ TerminationSignals::~TerminationSignals()
     delete m_notifier;
     close(m_pipe[0]);
     close(m_pipe[1]);
+}
+
+void TerminationSignals::listen(std::function<void()> onSignal)
+{
+    m_onSignal = std::move(onSignal);
+    if (m_notifier)
+        m_notifier->setEnabled(true);
 }
 
 void TerminationSignals::readSignals()

@@ -12,16 +12,19 @@ namespace platform {
 // `onSignal` from the event loop, the way the window's own close command
 // does, instead of killing the process where it stands.
 //
-// The signal handler only writes a byte into a pipe; the loop reads it when
-// it next runs, so a signal during start-up is acted on as soon as the
-// window's loop starts. One object per process; the signals get their
-// default action back when it is destroyed.
+// The signal handler only writes a byte into a pipe, which is read once
+// listen() has been called: a signal during start-up is acted on as soon as
+// the window's loop runs (ending the loop before it runs would do nothing).
+// One object per process; the signals get their default action back when it
+// is destroyed.
 class TerminationSignals : public QObject {
 public:
     explicit TerminationSignals(QObject* parent = nullptr);
     ~TerminationSignals() override;
 
-    void setHandler(std::function<void()> onSignal) { m_onSignal = std::move(onSignal); }
+    // Reads the signals from the next time the event loop runs, calling
+    // `onSignal` for them.
+    void listen(std::function<void()> onSignal);
 
 private:
     void readSignals();

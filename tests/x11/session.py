@@ -270,14 +270,17 @@ class Program:
         poll(active, "the program's window to become the active window")
 
         def focus_mark():
+            # Measured again each time: a window manager may still be
+            # placing the window (mutter moves a new window while another
+            # one is going away).
+            now = self.window()
             # The dotted focus mark runs along the button's fourth row.
-            x, y = win.at(BUTTON1[0] + 4, BUTTON1[1] + 3)
+            x, y = now.at(BUTTON1[0] + 4, BUTTON1[1] + 3)
             row = s.shot().crop(x, y, BUTTON1[2] - 8, 1)
             face = s.as_shown(BUTTON_FACE)
             dots = sum(1 for i in range(0, len(row), 3) if tuple(row[i:i + 3]) != face)
-            return dots > 0, dots
-        poll(focus_mark, "Button1 to show the focus mark in the active window")
-        return win
+            return dots > 0, now
+        return poll(focus_mark, "Button1 to show the focus mark in the active window")
 
     def stop(self):
         kill_group(self.process)
