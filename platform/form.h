@@ -11,7 +11,7 @@
 //   only while it is selected, containers and hidden controls never;
 // - the arrow keys move among the visible windowed siblings of the focused
 //   control in their parent's tab order, wrapping, and select a radio button
-//   they arrive at;
+//   they arrive at (a container they arrive at holds the focus itself);
 // - Ctrl+Q style menu shortcuts also match by the physical key, so that they
 //   work on a keyboard layout without Latin letters;
 // - a fixed frame that can still be maximised.

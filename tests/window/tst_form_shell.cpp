@@ -76,6 +76,7 @@ private slots:
         QTest::newRow("window manager close request") << "close";
         QTest::newRow("Ctrl+Q on a button") << "ctrl-q button";
         QTest::newRow("Ctrl+Q on a choice") << "ctrl-q choice";
+        QTest::newRow("Ctrl+Q on a group box") << "ctrl-q group box";
         QTest::newRow("Ctrl+Q, Russian-only layout") << "ctrl-q ru";
     }
     void closeOperation()
@@ -97,6 +98,11 @@ private slots:
             f.Button1Click(f.Button1);
             testing::click(f.RadioButton9);
             QTest::keyClick(f.RadioButton9, Qt::Key_Q, Qt::ControlModifier);
+        } else if (way == "ctrl-q group box") {
+            f.Button1Click(f.Button1);
+            QTest::keyClick(f.Button1, Qt::Key_Left);
+            QCOMPARE(QApplication::focusWidget(), f.GroupBox4);
+            QTest::keyClick(f.GroupBox4, Qt::Key_Q, Qt::ControlModifier);
         } else if (way == "ctrl-q ru") {
             sendKey(QApplication::focusWidget(), cyrillicShortI, Qt::ControlModifier, qKeycode, "\x11");
         }
