@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QApplication>
 #include <QStyleOptionButton>
 #include <QTest>
@@ -123,6 +124,30 @@ private slots:
 
         f.Label9->setCaption(QString());
         QCOMPARE(f.Label9->size(), QSize(5, 22));
+    }
+
+    // The result reaches a screen reader as a notification named after it,
+    // which has no pixels of its own.
+    void resultIsAnnouncedWithoutPixels()
+    {
+        Window w;
+        TForm1& f = *w.form;
+        const QImage before = testing::grabClient(f);
+        ApplyChoice(w.state, 1, BandColour::Brown);
+        f.Button4Click(f.Button4);
+        const auto announcers = f.Label9->findChildren<platform::TAnnouncer*>();
+        QCOMPARE(announcers.size(), 1);
+        QAccessibleInterface* notification = QAccessible::queryAccessibleInterface(announcers.first());
+        QVERIFY(notification);
+        QCOMPARE(notification->role(), QAccessible::Notification);
+        QCOMPARE(notification->text(QAccessible::Name), f.Label9->caption());
+        QVERIFY(!f.Label9->caption().isEmpty());
+        QVERIFY(announcers.first()->isVisible());
+        QVERIFY(announcers.first()->size().isEmpty());
+        // Only Label9's own box has changed.
+        f.Label9->setCaption(QString());
+        QCOMPARE(testing::grabClient(f), before);
+        QVERIFY(f.Label1->findChildren<platform::TAnnouncer*>().isEmpty());
     }
 
     void headingFrameLeavesWhiteLineAroundLabel()
