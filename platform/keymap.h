@@ -21,6 +21,8 @@ public:
     static std::unique_ptr<Keymap> fromNames(const char* layouts, const char* variants = "");
 
     ~Keymap();
+    Keymap(const Keymap&) = delete;
+    Keymap& operator=(const Keymap&) = delete;
 
     // The group an X key event was typed in: XKB puts it into bits 13 and 14
     // of the event's state, which Qt hands on as the native modifiers.
