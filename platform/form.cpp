@@ -9,6 +9,7 @@
 #include <QRadioButton>
 
 #include "error_box.h"
+#include "keymap.h"
 #include "x11_frame.h"
 #include "x11_icon_name.h"
 
@@ -16,15 +17,22 @@ namespace platform {
 
 namespace {
 
-// The X keycode of the key in the Q position (AD01) on the evdev keymap that
-// every current X server and Wayland compositor uses, whatever the layout.
-constexpr quint32 physicalKeycodeOf(Qt::Key key)
+// The X keycode of the key in the letter's US position (AD01 for Q) on the
+// evdev keymap that every current X server and Wayland compositor uses,
+// whatever the layout; 0 for the letters no shortcut of ours needs.
+constexpr quint32 usKeycodeOf(Qt::Key key)
 {
     return key == Qt::Key_Q ? 24 : 0;
 }
 
-constexpr Qt::KeyboardModifiers shortcutModifiers =
-    Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+constexpr bool isLatinLetter(int key)
+{
+    return key >= Qt::Key_A && key <= Qt::Key_Z;
+}
+
+// The modifiers that make a shortcut, as the classic desktop has them: a
+// held Super (Qt's Meta), Hyper or AltGr does not change it.
+constexpr Qt::KeyboardModifiers shortcutModifiers = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
 
 } // namespace
 
@@ -148,17 +156,36 @@ bool TForm::focusNextPrevChild(bool next)
     return false;
 }
 
+bool TForm::pressMeans(const QKeyEvent& press, Qt::Key key) const
+{
+    if (press.key() == key)
+        return true;
+    const quint32 keycode = usKeycodeOf(key);
+    if (keycode == 0 || press.nativeScanCode() != keycode)
+        return false;
+    // Qt reads the key from the active group (with Ctrl held, from another
+    // group when the active one has no Latin letter there). Only where the
+    // active group has no key for the letter, as a Russian one, does the key
+    // in its US position stand for it; on AZERTY or Dvorak that key is
+    // another letter or a sign.
+    const std::shared_ptr<const Keymap> keymap = m_keymap ? m_keymap : Keymap::ofServer();
+    if (!keymap)
+        return !isLatinLetter(press.key()); // without a keymap, what Qt read has to do
+    const int group = Keymap::groupOfState(press.nativeModifiers());
+    const auto letter = static_cast<quint32>('a' + (key - Qt::Key_A)); // Latin keysyms are ASCII
+    return !keymap->keyTypesLatinLetter(keycode, group) && !keymap->groupTypes(group, letter);
+}
+
 bool TForm::handleKey(QWidget* receiver, QKeyEvent* key)
 {
     const Qt::KeyboardModifiers modifiers = key->modifiers() & shortcutModifiers;
 
-    // Qt matches the shortcut by the letter the layout gives; on a layout
-    // without Latin letters that is another letter, so also match the key.
+    // Qt matches a shortcut itself only with exactly its modifiers held and
+    // only by the key Qt read; what it leaves, with Super held or in a group
+    // without the letter, arrives here.
     for (const MenuCommand& command : m_commands) {
         const QKeyCombination combination = command.shortcut[0];
-        const quint32 keycode = physicalKeycodeOf(combination.key());
-        if (keycode != 0 && key->nativeScanCode() == keycode && key->key() != combination.key()
-            && modifiers == combination.keyboardModifiers()) {
+        if (modifiers == combination.keyboardModifiers() && pressMeans(*key, combination.key())) {
             command.action->trigger();
             return true;
         }

@@ -11,9 +11,11 @@
 //   only while it is selected, containers and hidden controls never;
 // - the arrow keys move among the visible windowed siblings of the focused
 //   control in their parent's tab order, wrapping, and select a radio button
-//   they arrive at;
-// - Ctrl+Q style menu shortcuts also match by the physical key, so that they
-//   work on a keyboard layout without Latin letters;
+//   they arrive at (a container they arrive at holds the focus itself);
+// - a Ctrl+Q style menu shortcut is the key that types its letter in the
+//   active keyboard group or, in a group that has no key for the letter (a
+//   Russian one), the key in the letter's US position; only Shift, Ctrl and
+//   Alt count, so a held Super changes nothing;
 // - a fixed frame that can still be maximised.
 
 #include <QKeySequence>
@@ -23,10 +25,13 @@
 #include <QPoint>
 #include <QSize>
 #include <functional>
+#include <memory>
 
 class QAction;
 
 namespace platform {
+
+class Keymap;
 
 class TForm : public QMainWindow {
     Q_OBJECT
@@ -52,6 +57,11 @@ public:
     // exactly its modifiers held, whichever control has the focus.
     QAction* addMenuCommand(const QString& caption, const QKeySequence& shortcut,
                             std::function<void()> onClick);
+
+    // The keymap the shortcuts are matched with: by default the X server's,
+    // read at each press that needs it (the layout may have changed since);
+    // a fixed one replaces it.
+    void setKeymap(std::shared_ptr<const Keymap> keymap) { m_keymap = std::move(keymap); }
 
     // The windowed children of `parent` (the client area or a container) in
     // their tab order.
@@ -82,6 +92,7 @@ protected:
 
 private:
     bool handleKey(QWidget* receiver, QKeyEvent* key);
+    bool pressMeans(const QKeyEvent& press, Qt::Key key) const;
     void collectDepthFirst(QWidget* parent, QList<QWidget*>& out) const;
     bool isTabStop(QWidget* control) const;
 
@@ -95,6 +106,7 @@ private:
     QSize m_clientSize;
     QList<MenuCommand> m_commands;
     QHash<QWidget*, QList<QWidget*>> m_tabOrders;
+    std::shared_ptr<const Keymap> m_keymap;
 };
 
 } // namespace platform

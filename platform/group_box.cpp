@@ -29,6 +29,14 @@ int TGroupBox::frameTop() const
     return textHeight(font()) / 2;
 }
 
+void TGroupBox::focusInEvent(QFocusEvent* event)
+{
+    // QGroupBox without a focus policy passes the focus on to its first child,
+    // which would leave an arrow key on a choice it did not select. The policy
+    // stays NoFocus so that neither Tab nor a click stops here.
+    QWidget::focusInEvent(event);
+}
+
 void TGroupBox::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);

@@ -36,6 +36,18 @@ void TLabel::setCaption(const QString& caption)
 {
     setText(caption);
     fitToCaption();
+    if (m_announcer)
+        m_announcer->announce(caption);
+}
+
+void TLabel::setAnnounced(bool announced)
+{
+    if (announced && !m_announcer) {
+        m_announcer = new TAnnouncer(this);
+    } else if (!announced && m_announcer) {
+        delete m_announcer;
+        m_announcer = nullptr;
+    }
 }
 
 void TLabel::fitToCaption()

@@ -90,6 +90,8 @@ void TForm1::create(Control* TForm1::*member, const form1::DirectControl& row)
             applyFont(*control, *label.font);
         control->setAlignment((label.centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
         control->setCaption(text(label.caption));
+        control->setAnnounced(std::find(std::begin(form1::AnnouncedLabels), std::end(form1::AnnouncedLabels),
+                                        member) != std::end(form1::AnnouncedLabels));
     } else if constexpr (std::is_same_v<Control, TGroupBox>) {
         const form1::GroupBoxRow& box = rowOf(form1::GroupBoxes, member);
         control->setTitle(text(box.caption));

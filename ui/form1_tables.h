@@ -98,6 +98,11 @@ inline constexpr std::array<LabelRow, 9> Labels = {{
     {&TForm1::Label10, "Результат:", FontSpec{Face::TimesNewRoman, 19, true, Colour::Lime}, false},
 }};
 
+// Labels whose every caption a screen reader says as it is set: the result.
+inline constexpr platform::TLabel* TForm1::*AnnouncedLabels[] = {
+    &TForm1::Label9,
+};
+
 struct GroupBoxRow {
     platform::TGroupBox* TForm1::*member;
     int band;

@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QApplication>
 #include <QStyleOptionButton>
 #include <QTest>
@@ -123,6 +124,30 @@ private slots:
 
         f.Label9->setCaption(QString());
         QCOMPARE(f.Label9->size(), QSize(5, 22));
+    }
+
+    // The result reaches a screen reader as a notification named after it,
+    // which has no pixels of its own.
+    void resultIsAnnouncedWithoutPixels()
+    {
+        Window w;
+        TForm1& f = *w.form;
+        const QImage before = testing::grabClient(f);
+        ApplyChoice(w.state, 1, BandColour::Brown);
+        f.Button4Click(f.Button4);
+        const auto announcers = f.Label9->findChildren<platform::TAnnouncer*>();
+        QCOMPARE(announcers.size(), 1);
+        QAccessibleInterface* notification = QAccessible::queryAccessibleInterface(announcers.first());
+        QVERIFY(notification);
+        QCOMPARE(notification->role(), QAccessible::Notification);
+        QCOMPARE(notification->text(QAccessible::Name), f.Label9->caption());
+        QVERIFY(!f.Label9->caption().isEmpty());
+        QVERIFY(announcers.first()->isVisible());
+        QVERIFY(announcers.first()->size().isEmpty());
+        // Only Label9's own box has changed.
+        f.Label9->setCaption(QString());
+        QCOMPARE(testing::grabClient(f), before);
+        QVERIFY(f.Label1->findChildren<platform::TAnnouncer*>().isEmpty());
     }
 
     void headingFrameLeavesWhiteLineAroundLabel()
@@ -302,19 +327,77 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), testing::choiceNamed(f, walk[walk.size() - 2]));
     }
 
-    void arrowsOnButtonsMoveAmongTheWindowsSiblings()
+    // Among the window's own controls the arrows reach the shown group boxes
+    // themselves, in the window's order GroupBox5, 2, 3, 1, 4, Button1, 2, 4,
+    // and select nothing: a group box holds the focus rather than handing it
+    // to a choice.
+    void arrowsMoveAmongTheWindowsSiblings_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QStringList>("walk"); // key, then the control it focuses
+        QTest::newRow("no bands: hidden group boxes are skipped") << "" << "Button1"
+            << QStringList{"Right", "Button2", "Down", "Button4", "Right", "Button1", "Left", "Button4"};
+        QTest::newRow("4 bands, backwards from Button1") << "4" << "Button1"
+            << QStringList{"Left", "GroupBox4", "Left", "GroupBox1", "Up", "GroupBox3", "Left", "GroupBox2",
+                           "Left", "Button4", "Left", "Button2"};
+        QTest::newRow("4 bands, forwards wrapping past hidden GroupBox5") << "4" << "Button4"
+            << QStringList{"Right", "GroupBox2", "Down", "GroupBox3", "Right", "GroupBox1", "Right", "GroupBox4",
+                           "Right", "Button1"};
+        QTest::newRow("5 bands, both ways") << "5" << "Button1"
+            << QStringList{"Left", "GroupBox4", "Left", "GroupBox1", "Left", "GroupBox3", "Left", "GroupBox2",
+                           "Left", "GroupBox5", "Left", "Button4", "Right", "GroupBox5", "Down", "GroupBox2"};
+    }
+    void arrowsMoveAmongTheWindowsSiblings()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, start);
+        QFETCH(QStringList, walk);
+        Window w;
+        TForm1& f = *w.form;
+        if (mode == "4")
+            testing::click(f.Button1);
+        else if (mode == "5")
+            testing::click(f.Button2);
+        const std::pair<const char*, QWidget*> controls[] = {
+            {"GroupBox1", f.GroupBox1}, {"GroupBox2", f.GroupBox2}, {"GroupBox3", f.GroupBox3},
+            {"GroupBox4", f.GroupBox4}, {"GroupBox5", f.GroupBox5}, {"Button1", f.Button1},
+            {"Button2", f.Button2},     {"Button4", f.Button4},
+        };
+        auto named = [&](const QString& name) -> QWidget* {
+            for (const auto& [n, control] : controls) {
+                if (name == QLatin1String(n))
+                    return control;
+            }
+            return nullptr;
+        };
+        const Qt::Key keys[] = {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down};
+        const QStringList keyNames = {"Left", "Right", "Up", "Down"};
+
+        named(start)->setFocus();
+        const BandState before = w.state;
+        for (qsizetype i = 0; i + 1 < walk.size(); i += 2) {
+            QTest::keyClick(QApplication::focusWidget(), keys[keyNames.indexOf(walk[i])]);
+            QCOMPARE(QApplication::focusWidget(), named(walk[i + 1]));
+        }
+        // Moving the focus clicks no button and selects no choice.
+        QCOMPARE(w.state.FourBands, before.FourBands);
+        QCOMPARE(w.state.Digit1, before.Digit1);
+        QCOMPARE(w.state.Tolerance4, before.Tolerance4);
+        for (auto* choice : f.clientArea()->findChildren<QRadioButton*>())
+            QVERIFY2(!choice->isChecked(), qPrintable(choice->text()));
+    }
+
+    // The classic group box draws no focus mark: focused, it looks the same.
+    void focusedGroupBoxLooksUnfocused()
     {
         Window w;
         TForm1& f = *w.form;
-        QTest::keyClick(f.Button1, Qt::Key_Right);
-        QCOMPARE(QApplication::focusWidget(), f.Button2);
-        QTest::keyClick(f.Button2, Qt::Key_Down);
-        QCOMPARE(QApplication::focusWidget(), f.Button4);
-        QTest::keyClick(f.Button4, Qt::Key_Right); // hidden group boxes are skipped
-        QCOMPARE(QApplication::focusWidget(), f.Button1);
+        testing::click(f.Button1);
+        const QImage unfocused = f.GroupBox4->grab().toImage();
         QTest::keyClick(f.Button1, Qt::Key_Left);
-        QCOMPARE(QApplication::focusWidget(), f.Button4);
-        QVERIFY(!w.state.FourBands); // moving the focus clicks no button
+        QVERIFY(f.GroupBox4->hasFocus());
+        QCOMPARE(f.GroupBox4->grab().toImage(), unfocused);
     }
 
     void clickAnywhereInTheRectangleSelects()

@@ -4,6 +4,7 @@
 #include <QStyle>
 #include <QTest>
 
+#include "platform/keymap.h"
 #include "platform/push_button.h"
 #include "test_app.h"
 
@@ -12,12 +13,18 @@ using testing::Window;
 namespace {
 
 // A key press as the X server delivers it: the key Qt read from the layout,
-// the modifiers, and the physical key's keycode.
-void sendKey(QWidget* receiver, int key, Qt::KeyboardModifiers modifiers, quint32 keycode, const QString& text = {})
+// the modifiers, the physical key's keycode and the state with the keyboard
+// group in it. Qt tries its shortcuts first and delivers the press only when
+// none took it.
+void sendKey(QWidget* receiver, int key, Qt::KeyboardModifiers modifiers, quint32 keycode, const QString& text = {},
+             int group = 0)
 {
-    QKeyEvent press(QEvent::KeyPress, key, modifiers, keycode, 0, 0, text);
+    if (qt_sendShortcutOverrideEvent(receiver, 0, key, modifiers, text))
+        return;
+    const quint32 state = quint32(group) << 13;
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, keycode, 0, state, text);
     QApplication::sendEvent(receiver, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, modifiers, keycode, 0, 0, text);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, keycode, 0, state, text);
     QApplication::sendEvent(receiver, &release);
 }
 
@@ -76,6 +83,7 @@ private slots:
         QTest::newRow("window manager close request") << "close";
         QTest::newRow("Ctrl+Q on a button") << "ctrl-q button";
         QTest::newRow("Ctrl+Q on a choice") << "ctrl-q choice";
+        QTest::newRow("Ctrl+Q on a group box") << "ctrl-q group box";
         QTest::newRow("Ctrl+Q, Russian-only layout") << "ctrl-q ru";
     }
     void closeOperation()
@@ -97,6 +105,11 @@ private slots:
             f.Button1Click(f.Button1);
             testing::click(f.RadioButton9);
             QTest::keyClick(f.RadioButton9, Qt::Key_Q, Qt::ControlModifier);
+        } else if (way == "ctrl-q group box") {
+            f.Button1Click(f.Button1);
+            QTest::keyClick(f.Button1, Qt::Key_Left);
+            QCOMPARE(QApplication::focusWidget(), f.GroupBox4);
+            QTest::keyClick(f.GroupBox4, Qt::Key_Q, Qt::ControlModifier);
         } else if (way == "ctrl-q ru") {
             sendKey(QApplication::focusWidget(), cyrillicShortI, Qt::ControlModifier, qKeycode, "\x11");
         }
@@ -113,29 +126,79 @@ private slots:
         QCOMPARE(QApplication::exec(), 0);
     }
 
-    void otherModifiersDoNotClose_data()
+    // Which presses close, layout by layout, with the keymap compiled from
+    // the layout's names; the key is what Qt reads for the press (with Ctrl
+    // held, Qt takes a Latin letter from another group when the active one
+    // has none there).
+    void shortcutOnEachLayout_data()
     {
+        QTest::addColumn<QString>("layouts");
+        QTest::addColumn<QString>("variants");
+        QTest::addColumn<int>("group");
+        QTest::addColumn<int>("keycode");
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("modifiers");
-        QTest::newRow("Ctrl+Shift+Q") << int(Qt::Key_Q) << int(Qt::ControlModifier | Qt::ShiftModifier);
-        QTest::newRow("Ctrl+Alt+Q") << int(Qt::Key_Q) << int(Qt::ControlModifier | Qt::AltModifier);
-        QTest::newRow("Q alone") << int(Qt::Key_Q) << int(Qt::NoModifier);
-        QTest::newRow("Alt+Q") << int(Qt::Key_Q) << int(Qt::AltModifier);
-        QTest::newRow("Russian Ctrl+Shift+Q") << cyrillicShortI << int(Qt::ControlModifier | Qt::ShiftModifier);
-        QTest::newRow("Russian Ctrl+Alt+Q") << cyrillicShortI << int(Qt::ControlModifier | Qt::AltModifier);
+        QTest::addColumn<bool>("closes");
+        const int ctrl = Qt::ControlModifier;
+        const int q = Qt::Key_Q;
+        const struct {
+            const char* name;
+            const char* layouts;
+            const char* variants;
+            int group, keycode, key, modifiers;
+            bool closes;
+        } rows[] = {
+            {"us: Ctrl+Q", "us", "", 0, 24, q, ctrl, true},
+            {"us: Ctrl+Super+Q", "us", "", 0, 24, q, ctrl | Qt::MetaModifier, true},
+            {"us: Ctrl+Shift+Q", "us", "", 0, 24, q, ctrl | Qt::ShiftModifier, false},
+            {"us: Ctrl+Alt+Q", "us", "", 0, 24, q, ctrl | Qt::AltModifier, false},
+            {"us: Ctrl+Super+Alt+Q", "us", "", 0, 24, q, ctrl | Qt::AltModifier | Qt::MetaModifier, false},
+            {"us: Q alone", "us", "", 0, 24, q, 0, false},
+            {"us: Alt+Q", "us", "", 0, 24, q, Qt::AltModifier, false},
+            {"us: Super+Q", "us", "", 0, 24, q, Qt::MetaModifier, false},
+            {"fr: Ctrl+A, in the US Q position", "fr", "", 0, 24, Qt::Key_A, ctrl, false},
+            {"fr: Ctrl+Q", "fr", "", 0, 38, q, ctrl, true},
+            {"fr: Ctrl+Super+Q", "fr", "", 0, 38, q, ctrl | Qt::MetaModifier, true},
+            {"dvorak: Ctrl+', in the US Q position", "us", "dvorak", 0, 24, Qt::Key_Apostrophe, ctrl, false},
+            {"dvorak: Ctrl+Q", "us", "dvorak", 0, 53, q, ctrl, true},
+            {"de: Ctrl+Q", "de", "", 0, 24, q, ctrl, true},
+            {"ru: Ctrl+Й", "ru", "", 0, 24, cyrillicShortI, ctrl, true},
+            {"ru: Ctrl+Super+Й", "ru", "", 0, 24, cyrillicShortI, ctrl | Qt::MetaModifier, true},
+            {"ru: Ctrl+Shift+Й", "ru", "", 0, 24, cyrillicShortI, ctrl | Qt::ShiftModifier, false},
+            {"ru: Ctrl+Alt+Й", "ru", "", 0, 24, cyrillicShortI, ctrl | Qt::AltModifier, false},
+            {"ru: Ctrl+Ф", "ru", "", 0, 38, 0x424, ctrl, false},
+            {"gr: Ctrl+;, in the US Q position", "gr", "", 0, 24, Qt::Key_Semicolon, ctrl, true},
+            {"us,ru, Russian group: Ctrl+Q as Qt reads it", "us,ru", "", 1, 24, q, ctrl, true},
+            {"us,ru, Russian group: Ctrl+Super+Й", "us,ru", "", 1, 24, cyrillicShortI, ctrl | Qt::MetaModifier, true},
+            {"ru,fr, French group: Ctrl+A", "ru,fr", "", 1, 24, Qt::Key_A, ctrl, false},
+            {"fr,ru, Russian group: Ctrl+Й read as A", "fr,ru", "", 1, 24, Qt::Key_A, ctrl, true},
+            {"no keymap: Ctrl+Й", "", "", 0, 24, cyrillicShortI, ctrl, true},
+            {"no keymap: Ctrl+A, in the US Q position", "", "", 0, 24, Qt::Key_A, ctrl, false},
+        };
+        for (const auto& row : rows) {
+            QTest::newRow(row.name) << row.layouts << row.variants << row.group << row.keycode << row.key
+                                    << row.modifiers << row.closes;
+        }
     }
-    void otherModifiersDoNotClose()
+    void shortcutOnEachLayout()
     {
+        QFETCH(QString, layouts);
+        QFETCH(QString, variants);
+        QFETCH(int, group);
+        QFETCH(int, keycode);
         QFETCH(int, key);
         QFETCH(int, modifiers);
+        QFETCH(bool, closes);
         Window w;
+        if (!layouts.isEmpty()) {
+            std::shared_ptr<const platform::Keymap> keymap =
+                platform::Keymap::fromNames(qPrintable(layouts), qPrintable(variants));
+            QVERIFY(keymap);
+            w.form->setKeymap(keymap);
+        }
         QSignalSpy closing(w.form.get(), &platform::TForm::closing);
-        const auto mods = Qt::KeyboardModifiers(modifiers);
-        if (key == Qt::Key_Q)
-            QTest::keyClick(w.form->Button1, Qt::Key_Q, mods);
-        else
-            sendKey(w.form->Button1, key, mods, qKeycode);
-        QCOMPARE(closing.count(), 0);
+        sendKey(w.form->Button1, key, Qt::KeyboardModifiers(modifiers), quint32(keycode), {}, group);
+        QCOMPARE(closing.count(), closes ? 1 : 0);
     }
 
     void applicationTitleFromExecutable_data()

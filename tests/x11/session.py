@@ -30,6 +30,7 @@ import re
 import signal
 import subprocess
 import sys
+import threading
 import unittest
 
 import desktop
@@ -302,6 +303,7 @@ class Session(desktop.Desktop):
         super().__init__(wm=wm, screen=screen, dpi=dpi, depth=depth)
         self.xft_dpi = xft_dpi
         self.accessibility = accessibility
+        self._screen_readers = []
 
     # --- life cycle -------------------------------------------------------
 
@@ -310,6 +312,12 @@ class Session(desktop.Desktop):
         for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
             signal.signal(sig, _raise_interrupted)
         return super().__enter__()
+
+    def close(self):
+        super().close()  # Orca among the rest
+        for reader in self._screen_readers:
+            reader.close()
+        self._screen_readers = []
 
     def _display_ready(self):
         if self.xft_dpi:
@@ -539,6 +547,55 @@ class Session(desktop.Desktop):
                     return app
             return None
         return poll(registered, "the program to register with the accessibility bus")
+
+    def start_screen_reader(self):
+        """Starts Orca with settings of its own and speech off; returns a
+        ScreenReader that holds what it would have said."""
+        if not self.accessibility:
+            raise RuntimeError("the session was started without accessibility")
+        settings = os.path.join(self.tmp, "orca-settings")
+        os.makedirs(settings, exist_ok=True)
+        reader = ScreenReader()
+        self._screen_readers.append(reader)
+        self._spawn("orca", ["orca", "--user-prefs", settings, "--disable", "speech",
+                             "--debug-file", reader.terminal])
+        return reader
+
+
+class ScreenReader:
+    """Orca's debug output, in which it writes what it would say as "SPEECH
+    OUTPUT" lines. Orca writes it through a buffered file, which a terminal
+    turns into one write a line, so it goes to a pseudo-terminal that a thread
+    drains as it comes."""
+
+    def __init__(self):
+        self._master, self._slave = os.openpty()  # the slave stays open: no EOF between writers
+        self.terminal = os.ttyname(self._slave)
+        self._chunks = []
+        self._reader = threading.Thread(target=self._drain, daemon=True)
+        self._reader.start()
+
+    def _drain(self):
+        while True:
+            try:
+                chunk = os.read(self._master, 65536)
+            except OSError:
+                return
+            if not chunk:
+                return
+            self._chunks.append(chunk)
+
+    def spoken(self):
+        """What it would have said so far, one utterance an item."""
+        text = b"".join(self._chunks).decode("utf-8", errors="replace")
+        return re.findall(r"SPEECH OUTPUT: '(.*)'(?=[{ \r]|$)", text, re.M)
+
+    def close(self):
+        for fd in (self._slave, self._master):
+            try:
+                os.close(fd)
+            except OSError:
+                pass
 
 
 def accessibles(node):

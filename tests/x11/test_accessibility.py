@@ -1,6 +1,7 @@
 """What a screen reader gets over AT-SPI: every label's caption, every push
-button's and the menu item's name, the colour choices as radio buttons, and
-a choice's checked state once it has been clicked.
+button's and the menu item's name, the colour choices as radio buttons, a
+choice's checked state once it has been clicked, and the focus on a group box
+that the arrow keys reach.
 
     test_accessibility.py PROGRAM [--wm xfwm4|openbox]
 """
@@ -84,6 +85,42 @@ class Accessibility(unittest.TestCase):
                 s.click(*win.at(*controls.choice(band, colour)))
                 poll(lambda: ({b: checked(b) for b in wanted} == wanted, {b: checked(b) for b in wanted}),
                      f"the checked choices to be {wanted}")
+
+    def test_arrows_focus_the_group_boxes(self):
+        s, win = self.session, self.win
+        import pyatspi
+        from gi.repository import GLib
+        focused = []
+
+        def on_focus(event):
+            if event.detail1:
+                focused.append(event.source.name)
+        pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
+        self.addCleanup(pyatspi.Registry.deregisterEventListener, on_focus, "object:state-changed:focused")
+
+        def group(band):
+            return next(node for role, name, node in self.nodes if name == GROUP_CAPTIONS[band])
+
+        def events():
+            while GLib.MainContext.default().iteration(False):
+                pass
+            return focused
+
+        button1 = next(node for role, name, node in self.nodes if name == "4 полосы")
+        s.click(*win.at(*controls.button("4 полосы")))
+        poll(lambda: button1.getState().contains(pyatspi.STATE_FOCUSED), "the clicked \"4 полосы\" to be focused")
+        poll(lambda: controls.group_box_shown(s.shot(), win, 4), "band 4 to be shown")
+        # Left from Button1 in the window's order GroupBox5, 2, 3, 1, 4 with
+        # GroupBox5 hidden.
+        for band in (4, 1, 3):
+            with self.subTest(f"band {band}"):
+                del focused[:]
+                s.key("Left")
+                poll(lambda: (GROUP_CAPTIONS[band] in events(), events()),
+                     f"a focus event from the group box of band {band}")
+                self.assertTrue(group(band).getState().contains(pyatspi.STATE_FOCUSED))
+                self.assertEqual([child.name for child in group(band) if is_checked(child)], [],
+                                 "the arrow selected a choice")
 
 
 if __name__ == "__main__":
