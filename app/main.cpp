@@ -1,20 +1,37 @@
 // The program: start the platform, build the one window, run the event loop,
 // shut down in reverse.
 //
-// Start-up: the application object (title from the executable's name, icon,
-// classic look, fonts, the screen's depth for the picture decoder), then the
-// window with its controls, picture header and bindings, shown with the
-// focus on its first tab stop. Shutdown: the window and all it owns, then
-// the calculator state, then the application object. The command line and
-// the environment change nothing.
+// Start-up: the display the window goes to (or one line on stderr and exit
+// code 1 when there is none that can show it), the application object
+// (title from the executable's name, icon, classic look, fonts, the screen's
+// depth for the picture decoder), then the window with its controls, picture
+// header and bindings, shown with the focus on its first tab stop. Shutdown:
+// the window and all it owns, then the calculator state, then the
+// application object. The command line and the environment change nothing.
+
+#include <QFileInfo>
+#include <cstdio>
+#include <string>
 
 #include "calc/band_state.h"
 #include "platform/application.h"
+#include "platform/display.h"
+#include "platform/session_bus.h"
 #include "ui/form1.h"
 
 int main(int argc, char* argv[])
 {
+    const std::string name =
+        argc > 0 ? QFileInfo(QString::fromLocal8Bit(argv[0])).fileName().toStdString() : std::string("resistor");
     platform::Application::prepareProcess();
+    if (const std::string problem = platform::chooseDisplay(); !problem.empty()) {
+        std::fprintf(stderr, "%s: %s\n", name.c_str(), problem.c_str());
+        return 1;
+    }
+    if (const std::string warning = platform::avoidSilentSessionBus(); !warning.empty())
+        std::fprintf(stderr, "%s: %s\n", name.c_str(), warning.c_str());
+    platform::exitOnFatalMessages(name);
+
     // Qt would take options such as -qwindowtitle, -reverse or -display from
     // the command line; the program takes none, so Qt sees only its name.
     int qtArgc = argc > 0 ? 1 : 0;

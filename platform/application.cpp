@@ -5,7 +5,14 @@
 #include <QScreen>
 #include <QStyleFactory>
 
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <langinfo.h>
+
+#include "font_config.h"
 #include "fonts.h"
+#include "form_accessible.h"
 #include "icon.h"
 
 namespace platform {
@@ -46,11 +53,37 @@ void Application::prepareProcess()
     // Qt 6 always scales by the screen's resolution unless told otherwise, and
     // a user's scale settings would move every control.
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    // The style's metrics (the radio circle, the focus mark, the button face)
+    // follow the screen's logical resolution, which Xft.dpi, QT_FONT_DPI or
+    // the screen's physical size would set. The window is drawn at 96 dpi.
+    qputenv("QT_FONT_DPI", "96");
     qunsetenv("QT_SCALE_FACTOR");
     qunsetenv("QT_SCREEN_SCALE_FACTORS");
     qunsetenv("QT_USE_PHYSICAL_DPI");
     qunsetenv("QT_STYLE_OVERRIDE");
     QApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+    // The menu bar is always the window's own; asking the desktop for a
+    // global one would be a synchronous call on the session bus.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
+    useUtf8CharacterSet();
+    useEmbeddedFontsOnly();
+}
+
+void Application::useUtf8CharacterSet()
+{
+    // Qt hands the caption to Xlib as UTF-8 for the legacy title property,
+    // and Xlib reads it in the locale's character set: in the C locale or a
+    // Latin-1 one that is mojibake. Only the character set is overridden; the
+    // program formats nothing through the locale.
+    std::setlocale(LC_ALL, "");
+    const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    std::setlocale(LC_ALL, "C");
+    if (utf8)
+        return;
+    if (std::getenv("LC_ALL"))
+        qputenv("LC_ALL", "C.UTF-8");
+    else
+        qputenv("LC_CTYPE", "C.UTF-8");
 }
 
 QString Application::titleFromExecutable(const QString& path)
@@ -71,6 +104,7 @@ Application::Application(int& argc, char** argv)
     setApplicationName(titleFromExecutable(QString::fromLocal8Bit(argv[0])));
     setDesktopFileName(QStringLiteral("example.omnichi.resistor"));
     setQuitOnLastWindowClosed(false);
+    installFormAccessibility();
 
     setStyle(QStyleFactory::create(QStringLiteral("Windows")));
     setPalette(classicPalette());
@@ -86,6 +120,7 @@ Application::Application(int& argc, char** argv)
 
 int Application::exec(TForm& form)
 {
+    m_termination.setHandler([&form] { guarded([&form] { form.Close(); }); });
     form.showAtDesignedPlace();
     return QApplication::exec();
 }

@@ -19,13 +19,16 @@
 #include "error.h"
 #include "error_box.h"
 #include "form.h"
+#include "termination.h"
 
 namespace platform {
 
 class Application : public QApplication {
 public:
-    // Disables everything that would scale the window for the screen's
-    // resolution; must run before the application object exists.
+    // Disables everything in the process's environment that would change the
+    // window: scaling for the screen's resolution, a locale whose character
+    // set cannot hold the Cyrillic captions. Must run before the application
+    // object exists.
     static void prepareProcess();
 
     // The application title derived from an executable's path: the file name
@@ -52,17 +55,21 @@ public:
         return exec(*form);
     }
 
-    // Shows `form` and runs the event loop until the form's close operation.
+    // Shows `form` and runs the event loop until the form's close operation,
+    // which the session's end (SIGTERM, SIGHUP, SIGINT) takes too.
     int exec(TForm& form);
 
     bool notify(QObject* receiver, QEvent* event) override;
 
 private:
+    static void useUtf8CharacterSet();
+
     // Runs the form's construction; on an exception shows the start-up box.
     bool buildForm(const std::function<void()>& build);
 
     int m_screenDepth = 24;
     QIcon m_icon;
+    TerminationSignals m_termination;
 };
 
 } // namespace platform

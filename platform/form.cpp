@@ -3,12 +3,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QRadioButton>
 
 #include "error_box.h"
 #include "x11_frame.h"
+#include "x11_icon_name.h"
 
 namespace platform {
 
@@ -205,6 +207,11 @@ void TForm::showAtDesignedPlace()
 {
     move(m_designedPlace);
     x11::setFixedFrame(*this);
+    x11::setIconName(*this, QCoreApplication::applicationName());
+    // Wayland has no frame hints: there a window keeps its size only by
+    // having the same minimum and maximum.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        setFixedSize(size());
     if (QWidget* first = nextTabStop(nullptr, true))
         first->setFocus(Qt::ActiveWindowFocusReason);
     show();

@@ -4,16 +4,13 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QObject>
-#include <QPoint>
 #include <QSize>
 #include <QWidget>
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
-#include <string>
-#include <string_view>
 #include <vector>
 #include <xcb/xcb.h>
 
@@ -39,6 +36,10 @@ enum : std::uint32_t {
     DecorMaximize = 1u << 6,
 };
 
+// The resize increment: the largest coordinate X has, so that the base size
+// plus one increment is out of reach on every screen.
+constexpr int unreachableIncrement = 32767;
+
 xcb_atom_t internAtom(xcb_connection_t* connection, const char* name)
 {
     const auto cookie = xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(strlen(name)), name);
@@ -48,135 +49,126 @@ xcb_atom_t internAtom(xcb_connection_t* connection, const char* name)
     return atom;
 }
 
-// The raw bytes of a property, empty when the window does not have it.
-std::string propertyBytes(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property)
+// A property of 32-bit items (atoms, cardinals, window ids); empty when the
+// window does not have it.
+std::vector<std::uint32_t> propertyItems(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property)
 {
     const auto cookie = xcb_get_property(connection, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024);
     xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, cookie, nullptr);
-    std::string bytes;
-    if (reply) {
-        bytes.assign(static_cast<const char*>(xcb_get_property_value(reply)),
-                     static_cast<std::size_t>(xcb_get_property_value_length(reply)));
-        free(reply);
+    std::vector<std::uint32_t> items;
+    if (reply && reply->format == 32) {
+        items.resize(static_cast<std::size_t>(xcb_get_property_value_length(reply)) / sizeof(std::uint32_t));
+        if (!items.empty())
+            std::memcpy(items.data(), xcb_get_property_value(reply), items.size() * sizeof(std::uint32_t));
     }
-    return bytes;
-}
-
-// A property of 32-bit items (atoms, cardinals, window ids).
-std::vector<std::uint32_t> propertyItems(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property)
-{
-    const std::string bytes = propertyBytes(connection, window, property);
-    std::vector<std::uint32_t> items(bytes.size() / sizeof(std::uint32_t));
-    if (!items.empty())
-        std::memcpy(items.data(), bytes.data(), items.size() * sizeof(std::uint32_t));
+    free(reply);
     return items;
 }
 
-// The name the running window manager gives itself on its EWMH check
-// window; empty when there is none.
-std::string windowManagerName(xcb_connection_t* connection, xcb_window_t root)
+void setMotifHints(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t hintsAtom, bool allowResize)
 {
-    const auto check = propertyItems(connection, root, internAtom(connection, "_NET_SUPPORTING_WM_CHECK"));
-    return check.empty() ? std::string() : propertyBytes(connection, check[0], internAtom(connection, "_NET_WM_NAME"));
+    const std::array<std::uint32_t, 5> hints = {
+        HintsFunctions | HintsDecorations,
+        FuncMove | FuncMinimize | FuncMaximize | FuncClose | (allowResize ? FuncResize : 0u),
+        // No resize handles, whichever functions are allowed.
+        DecorBorder | DecorTitle | DecorMenu | DecorMinimize | DecorMaximize,
+        0, // input mode
+        0, // status
+    };
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, hintsAtom, hintsAtom, 32,
+                        static_cast<std::uint32_t>(hints.size()), hints.data());
+    xcb_flush(connection);
 }
 
-// Openbox offers maximise only to a window that it may also resize. There the
-// frame allows resizing, and this filter undoes every other size while the
-// window is in its normal state: a drag on the frame springs back to the
-// stored size and place, at the latest when the drag ends.
+// Fixes the size through the normal hints: the base and minimum size are the
+// window's size, and one increment more is out of reach. Qt writes
+// WM_NORMAL_HINTS itself, again on every change of geometry, so this goes
+// through Qt; it passes the base size and increment on only to a native
+// window that exists already.
+void setSizeIncrements(QWidget& window, QSize size)
+{
+    window.setMinimumSize(size);
+    window.setBaseSize(size);
+    window.setSizeIncrement(unreachableIncrement, unreachableIncrement);
+}
+
+// Watches the actions the window manager offers for the window and answers
+// what it does with the Motif hints, rather than going by its name:
 //
-// It reads the X server's own configure reports of the window, and the
-// window's state from the server each time, because Qt delivers its state
-// and size events only later and drops reports of a size it already has.
-// Openbox sets the maximised state before it reports the maximised size, and
-// the normal state before the restored size, so neither is undone. Moving
-// keeps working: the place to spring back to follows every move at the
-// stored size.
-class SizeKeeper : public QObject, public QAbstractNativeEventFilter {
+// - when it withholds maximise from a window that may not be resized
+//   (openbox does), the Motif hints allow resizing after all;
+// - when it offers resizing although they forbid it (mutter ignores them,
+//   and openbox after the first answer), the resize increments fix the size.
+//
+// Increments are not for every window manager: icewm applies them to a
+// maximised window too, which would then keep its size; it honours the Motif
+// hints, and so do xfwm4 and fluxbox. The window manager states the actions
+// as soon as it manages the window, so the answers are in place before anyone
+// can drag or maximise it.
+class AllowedActionsWatch : public QObject, public QAbstractNativeEventFilter {
 public:
-    SizeKeeper(QWidget& window, xcb_connection_t* connection)
+    AllowedActionsWatch(QWidget& window, xcb_connection_t* connection, xcb_atom_t hintsAtom)
         : QObject(&window),
+          m_widget(window),
+          m_size(window.size()),
           m_connection(connection),
           m_window(static_cast<xcb_window_t>(window.winId())),
-          m_size(window.size()),
-          m_state(internAtom(connection, "_NET_WM_STATE")),
-          m_extents(internAtom(connection, "_NET_FRAME_EXTENTS")),
-          m_notNormal{internAtom(connection, "_NET_WM_STATE_MAXIMIZED_VERT"),
-                      internAtom(connection, "_NET_WM_STATE_MAXIMIZED_HORZ"),
-                      internAtom(connection, "_NET_WM_STATE_FULLSCREEN")}
+          m_hints(hintsAtom),
+          m_allowedActions(internAtom(connection, "_NET_WM_ALLOWED_ACTIONS")),
+          m_resize(internAtom(connection, "_NET_WM_ACTION_RESIZE")),
+          m_maximise{internAtom(connection, "_NET_WM_ACTION_MAXIMIZE_HORZ"),
+                     internAtom(connection, "_NET_WM_ACTION_MAXIMIZE_VERT")}
     {
         QCoreApplication::instance()->installNativeEventFilter(this);
     }
+
+    ~AllowedActionsWatch() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
     {
         if (eventType != "xcb_generic_event_t")
             return false;
         const auto* event = static_cast<const xcb_generic_event_t*>(message);
-        if ((event->response_type & 0x7f) != XCB_CONFIGURE_NOTIFY)
+        if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
             return false;
-        const auto* configure = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
-        if (configure->window != m_window || !isNormal())
-            return false;
-        if (configure->width != m_size.width() || configure->height != m_size.height())
-            springBack();
-        else if (event->response_type & 0x80)
-            // Only the window manager's own reports are in screen coordinates.
-            remember(configure->x, configure->y);
+        const auto* property = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+        if (property->window == m_window && property->atom == m_allowedActions
+            && property->state == XCB_PROPERTY_NEW_VALUE)
+            answer(propertyItems(m_connection, m_window, m_allowedActions));
         return false;
     }
 
 private:
-    bool isNormal() const
+    void answer(const std::vector<std::uint32_t>& actions)
     {
-        for (std::uint32_t atom : propertyItems(m_connection, m_window, m_state)) {
-            for (xcb_atom_t state : m_notNormal) {
-                if (atom == state)
-                    return false;
-            }
+        const auto offers = [&actions](xcb_atom_t action) {
+            return std::find(actions.begin(), actions.end(), action) != actions.end();
+        };
+        if (!m_resizeAllowed && !offers(m_maximise[0]) && !offers(m_maximise[1])) {
+            setMotifHints(m_connection, m_window, m_hints, true);
+            m_resizeAllowed = true;
         }
-        return true;
-    }
-
-    // Keeps the frame's top-left for a client area at (x, y), with the frame
-    // of the normal state: the window manager asks for the frame's place
-    // (north-west gravity, as Qt sets it), and the frame differs while the
-    // window is maximised.
-    void remember(int x, int y)
-    {
-        auto frame = propertyItems(m_connection, m_window, m_extents); // left, right, top, bottom
-        frame.resize(4, 0);
-        m_frameTopLeft = QPoint(x - static_cast<int>(frame[0]), y - static_cast<int>(frame[2]));
-    }
-
-    void springBack()
-    {
-        const auto w = static_cast<std::uint32_t>(m_size.width());
-        const auto h = static_cast<std::uint32_t>(m_size.height());
-        if (m_frameTopLeft) {
-            const std::array<std::uint32_t, 4> geometry = {static_cast<std::uint32_t>(m_frameTopLeft->x()),
-                                                           static_cast<std::uint32_t>(m_frameTopLeft->y()), w, h};
-            xcb_configure_window(m_connection, m_window,
-                                 XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH
-                                     | XCB_CONFIG_WINDOW_HEIGHT,
-                                 geometry.data());
-        } else {
-            const std::array<std::uint32_t, 2> size = {w, h};
-            xcb_configure_window(m_connection, m_window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
-                                 size.data());
+        if (!m_incrementsSet && offers(m_resize)) {
+            setSizeIncrements(m_widget, m_size);
+            m_incrementsSet = true;
         }
-        xcb_flush(m_connection);
+        if (m_resizeAllowed && m_incrementsSet) {
+            // Nothing is left to answer.
+            QCoreApplication::instance()->removeNativeEventFilter(this);
+            deleteLater();
+        }
     }
 
+    QWidget& m_widget;
+    QSize m_size;
     xcb_connection_t* m_connection;
     xcb_window_t m_window;
-    QSize m_size;
-    xcb_atom_t m_state;
-    xcb_atom_t m_extents;
-    std::array<xcb_atom_t, 3> m_notNormal;
-    // The frame's top-left at the window manager's last report of the
-    // stored size in the normal state.
-    std::optional<QPoint> m_frameTopLeft;
+    xcb_atom_t m_hints;
+    xcb_atom_t m_allowedActions;
+    xcb_atom_t m_resize;
+    std::array<xcb_atom_t, 2> m_maximise;
+    bool m_resizeAllowed = false;
+    bool m_incrementsSet = false;
 };
 
 } // namespace
@@ -189,28 +181,13 @@ void setFixedFrame(QWidget& window)
     xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
     if (!connection)
         return;
+
     const auto id = static_cast<xcb_window_t>(window.winId());
     const xcb_atom_t hintsAtom = internAtom(connection, "_MOTIF_WM_HINTS");
     if (hintsAtom == XCB_ATOM_NONE)
         return;
-
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    std::uint32_t functions = FuncMove | FuncMinimize | FuncMaximize | FuncClose;
-    if (windowManagerName(connection, root) == std::string_view("Openbox")) {
-        functions |= FuncResize;
-        new SizeKeeper(window, connection); // owned by the window
-    }
-    const std::array<std::uint32_t, 5> hints = {
-        HintsFunctions | HintsDecorations,
-        functions,
-        // No resize handles, whichever functions are allowed.
-        DecorBorder | DecorTitle | DecorMenu | DecorMinimize | DecorMaximize,
-        0, // input mode
-        0, // status
-    };
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, hintsAtom, hintsAtom, 32,
-                        static_cast<std::uint32_t>(hints.size()), hints.data());
-    xcb_flush(connection);
+    setMotifHints(connection, id, hintsAtom, false);
+    new AllowedActionsWatch(window, connection, hintsAtom); // owned by the window
 }
 
 } // namespace platform::x11

@@ -5,14 +5,23 @@ class QWidget;
 namespace platform::x11 {
 
 // Asks the X window manager for a frame that cannot be dragged to another
-// size but can still be maximised, minimised, moved and closed. Qt's own
-// Motif hints always allow resizing, and fixing the size through the normal
-// hints would forbid maximising too. Openbox offers maximise only to windows
-// it may resize: there the frame allows resizing, and the window springs back
-// to the size it has now (and its place) whenever it is resized while neither
-// maximised nor full screen. Does nothing on other platforms. Creates the
-// native window if it does not exist yet; call it once, after the window has
-// its final size.
+// size but can still be maximised, minimised, moved and closed.
+//
+// The Motif hints leave out resizing, which xfwm4, icewm and fluxbox honour:
+// the frame has no resize handles. Fixing the size through a maximum size
+// equal to the minimum would forbid maximising too. Where the window manager
+// offers resizing anyway (mutter ignores that part of the Motif hints), the
+// normal hints fix the size by the ICCCM's resize increments: the base and
+// minimum size are the window's size and one increment more is out of reach,
+// so no drag changes the size, during the drag as after it, while a
+// maximised window is not held to increments by those window managers.
+// Openbox offers maximise only to a window that the Motif hints let it
+// resize: where maximise is withheld so, they allow resizing and the
+// increments hold the size.
+//
+// Does nothing on other platforms. Creates the native window if it does not
+// exist yet; call it once, after the window has its final size and before it
+// is shown.
 void setFixedFrame(QWidget& window);
 
 } // namespace platform::x11

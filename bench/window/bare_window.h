@@ -11,7 +11,11 @@
 //   "not all navy" as our picture is; nothing is decoded), a plain QWidget
 //   shape, 9 QLabel, 5 QGroupBox (hidden at start, as ours are) and
 //   3 QPushButton;
-// - 58 QRadioButton in the group boxes, 10/10/12/13/13 as in ours.
+// - 58 QRadioButton in the group boxes, 10/10/12/13/13 as in ours;
+// - the window's Cyrillic texts and title, and (in the baseline program) the
+//   same 32 x 32 icon, read the stock way through Qt's image plugins: a
+//   window without an icon maps slower under xfwm4, which renders a default
+//   icon for it first.
 //
 // Header-only so that the baseline program and the in-process benchmark
 // build exactly the same window.
@@ -81,19 +85,32 @@ inline constexpr Geometry LabelPlaces[9] = {
     {10, 32, 109, 31}, {140, 0, 327, 13}, {140, 15, 268, 13}, {140, 30, 406, 13}, {140, 45, 279, 13},
     {140, 60, 274, 13}, {140, 73, 170, 13}, {424, 376, 5, 22}, {440, 350, 92, 22},
 };
+// The window's own texts, so that both draw the same Cyrillic glyphs (the
+// bare window from the system's fonts, as any stock Qt program would).
 inline constexpr const char* LabelTexts[9] = {
-    "Resistor", "The bands are shifted towards one end of the body.",
-    "The first band is the one next to that end.",
-    "Where the body is too short to shift the bands towards one end, ",
-    "the last band is made half as wide again as the others.",
-    "More about it on the web site", "https://www.example.org", "", "Result:",
+    "Резистор",
+    "Маркировочные знаки сдвинуты к одному из торцов резистора.",
+    "Первым считают знак, нанесенный рядом с торцом.",
+    "Если длина резистора не позволяет сдвинуть маркировку к одному из торцов, ",
+    "последний знак делают в 1,5 раза крупнее остальных.",
+    "Более подробную информацию можно найти на сайте",
+    "https://www.omnichi.example",
+    "",
+    "Результат:",
+};
+inline constexpr const char* BoxTexts[5] = {
+    "  Первая полоса", "  Вторая полоса", "  Третья полоса", "Четвертая полоса", "Пятая полоса",
+};
+inline constexpr const char* ChoiceTexts[13] = {
+    "Черный", "Коричневый", "Красный", "Оранжевый", "Желтый", "Зеленый", "Синий",
+    "Фиолетовый", "Серый", "Белый", "Серебряный", "Золотистый", "Отсутствует",
 };
 inline constexpr Geometry BoxPlaces[5] = {
     {10, 100, 105, 225}, {125, 100, 105, 225}, {240, 100, 105, 225}, {355, 100, 105, 245}, {470, 100, 105, 245},
 };
 inline constexpr int ChoicesPerBox[5] = {10, 10, 12, 13, 13};
 inline constexpr Geometry ButtonPlaces[3] = {{8, 344, 100, 25}, {120, 344, 100, 25}, {232, 344, 70, 25}};
-inline constexpr const char* ButtonTexts[3] = {"4 bands", "5 bands", "Compute"};
+inline constexpr const char* ButtonTexts[3] = {"4 полосы", "5 полос", "Рассчитать"};
 
 inline void place(QWidget* w, const Geometry& g)
 {
@@ -104,8 +121,8 @@ inline void place(QWidget* w, const Geometry& g)
 inline std::unique_ptr<QMainWindow> makeWindow()
 {
     auto window = std::make_unique<QMainWindow>();
-    window->setWindowTitle(QStringLiteral("Bare Qt window"));
-    auto* quit = new QAction(QStringLiteral("Quit"), window.get());
+    window->setWindowTitle(QStringLiteral("Омничи - Резистор"));
+    auto* quit = new QAction(QStringLiteral("Выход"), window.get());
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     QObject::connect(quit, &QAction::triggered, window.get(), &QWidget::close);
     window->menuBar()->addAction(quit);
@@ -116,16 +133,16 @@ inline std::unique_ptr<QMainWindow> makeWindow()
     place(new Picture(client), {0, 0, ClientWidth, ClientHeight});
     place(new Shape(client), {8, 30, 113, 35});
     for (int i = 0; i < 9; ++i)
-        place(new QLabel(QString::fromLatin1(LabelTexts[i]), client), LabelPlaces[i]);
+        place(new QLabel(QString::fromUtf8(LabelTexts[i]), client), LabelPlaces[i]);
     for (int b = 0; b < 5; ++b) {
-        auto* box = new QGroupBox(QStringLiteral("Band %1").arg(b + 1), client);
+        auto* box = new QGroupBox(QString::fromUtf8(BoxTexts[b]), client);
         place(box, BoxPlaces[b]);
         for (int k = 0; k < ChoicesPerBox[b]; ++k)
-            place(new QRadioButton(QStringLiteral("Colour %1").arg(k), box), {10, 20 + 17 * k, 85, 15});
+            place(new QRadioButton(QString::fromUtf8(ChoiceTexts[k]), box), {10, 20 + 17 * k, 85, 15});
         box->hide();
     }
     for (int i = 0; i < 3; ++i)
-        place(new QPushButton(QString::fromLatin1(ButtonTexts[i]), client), ButtonPlaces[i]);
+        place(new QPushButton(QString::fromUtf8(ButtonTexts[i]), client), ButtonPlaces[i]);
 
     window->move(198, 108);
     window->resize(ClientWidth, ClientHeight + window->menuBar()->sizeHint().height());

@@ -7,10 +7,12 @@
 #include "bare_window.h"
 
 #include <QApplication>
+#include <QIcon>
 
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
+    application.setWindowIcon(QIcon(QStringLiteral(":/resistor.ico")));
     const auto window = bare::makeWindow();
     window->show();
     return QApplication::exec();

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Validates the desktop entry and the AppStream metadata, as written and as
-# installed under the application's id.
+# installed under the application's id, and checks that the licences are
+# installed beside them.
 #   validate_desktop_files.sh RESOURCES_DIR RESOURCES_INSTALL_SCRIPT CMAKE
 # Exits 77 (CTest's skip) when a validator is not installed.
 set -euo pipefail
@@ -23,3 +24,13 @@ id=example.omnichi.resistor
 test -f "$root/share/icons/hicolor/32x32/apps/$id.png"
 grep -qx "Icon=$id" "$root/share/applications/$id.desktop"
 appstreamcli validate-tree --no-net "$root"
+
+# The licences go into the documentation folder, unchanged.
+doc=$root/share/doc/resistor
+while read -r source installed; do
+    cmp "$resources/$source" "$doc/$installed"
+done <<'EOF'
+../LICENSE                     LICENSE
+fonts/ms_sans_serif.COPYRIGHT  fonts/ms_sans_serif.COPYRIGHT
+fonts/LiberationSerif.COPYRIGHT fonts/LiberationSerif.COPYRIGHT
+EOF

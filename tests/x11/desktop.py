@@ -3,7 +3,7 @@ window benchmarks (bench/window/xsession.py) share.
 
 Desktop starts its own Xvfb (the server picks a free display itself and
 reports it through -displayfd), a private D-Bus session bus and a window
-manager (xfwm4 with compositing off, openbox, or none), and when its `with`
+manager (one of WINDOW_MANAGERS, or none), and when its `with`
 block ends stops everything it started by process group id. Every child
 leads its own process group and gets SIGKILL from the kernel if the process
 that started it dies.
@@ -282,12 +282,25 @@ def kill_group(process, timeout=5.0):
 
 # --------------------------------------------------------------------------
 
+# The window managers a desktop can run, by name, with their command lines.
+# Each runs without session management and, where it has one, without
+# compositing, so that what the screen shows is what the windows hold.
+WINDOW_MANAGERS = {
+    "xfwm4": ["xfwm4", "--compositor=off", "--sm-client-disable"],
+    "openbox": ["openbox", "--sm-disable"],
+    # GNOME's window manager on its own; it takes the session bus for its
+    # D-Bus names and needs no other GNOME service.
+    "mutter": ["mutter", "--x11", "--replace", "--sm-disable"],
+    "icewm": ["icewm", "--replace"],
+}
+
 
 class Desktop:
     """Xvfb + a private D-Bus session bus + a window manager, torn down on exit.
 
-    wm: "xfwm4" (compositing off), "openbox" or None. dpi: passed to Xvfb as
-    -dpi. Subclasses may set: display_class (the Display subclass for `x`),
+    wm: a name from WINDOW_MANAGERS or None. dpi: passed to Xvfb as
+    -dpi. depth: the screen's bits per pixel (24, 16, 15 or 8). Subclasses
+    may set: display_class (the Display subclass for `x`),
     bus_config (a dbus-daemon configuration with a {dir} field to listen in;
     None: the standard session bus), passed_env (variables taken over from
     this process's environment), timeout (for starting the services), and
@@ -300,12 +313,13 @@ class Desktop:
     timeout = TIMEOUT
     tmp_prefix = "resistor-x11-"
 
-    def __init__(self, wm="xfwm4", screen=(1024, 768), dpi=None):
-        if wm not in ("xfwm4", "openbox", None):
+    def __init__(self, wm="xfwm4", screen=(1024, 768), dpi=None, depth=24):
+        if wm is not None and wm not in WINDOW_MANAGERS:
             raise ValueError(f"unknown window manager {wm}")
         self.wm = wm
         self.screen = screen
         self.dpi = dpi
+        self.depth = depth
         self._processes = []  # (name, Popen) of the services, in start order
         self._programs = []  # Popen of the programs started in the desktop
         self.tmp = None
@@ -368,7 +382,7 @@ class Desktop:
 
         # Xvfb picks a free display itself and writes its number when ready.
         read_fd, write_fd = os.pipe()
-        argv = ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "%dx%dx24" % self.screen,
+        argv = ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "%dx%dx%d" % (*self.screen, self.depth),
                 "-nolisten", "tcp", "-noreset"]
         if self.dpi:
             argv += ["-dpi", str(self.dpi)]
@@ -403,11 +417,8 @@ class Desktop:
         self.env["DBUS_SESSION_BUS_ADDRESS"] = address
         self._bus_ready()
 
-        if self.wm == "xfwm4":
-            wm = self._spawn("wm", ["xfwm4", "--compositor=off", "--sm-client-disable"])
-        elif self.wm == "openbox":
-            wm = self._spawn("wm", ["openbox", "--sm-disable"])
         if self.wm:
+            wm = self._spawn("wm", WINDOW_MANAGERS[self.wm])
             def managing():
                 if wm.poll() is not None:
                     raise RuntimeError(f"{self.wm} exited: {self.log_of('wm')!r}")

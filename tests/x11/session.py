@@ -164,12 +164,24 @@ def first_difference(a, b, width):
 class WindowInfo:
     """The program's top-level client window and its frame, as measured."""
 
-    def __init__(self, client, frame, client_geometry, frame_geometry, menu_height):
+    def __init__(self, client, frame, client_geometry, frame_geometry, menu_height, frame_extents=None):
         self.client = client
         self.frame = frame
         self.client_geometry = client_geometry  # (x, y, w, h) on the screen
         self.frame_geometry = frame_geometry
         self.menu_height = menu_height
+        self.frame_extents = frame_extents  # (left, right, top, bottom), None without a window manager
+
+    @property
+    def frame_top_left(self):
+        """The top-left corner of the frame as it shows: the client window's
+        less the frame extents the window manager declares. Mutter's frame
+        window is larger than what it draws (it has invisible borders to
+        grab), so its geometry is not the frame's."""
+        if self.frame_extents is None:
+            return self.frame_geometry[:2]
+        x, y, _, _ = self.client_geometry
+        return x - self.frame_extents[0], y - self.frame_extents[2]
 
     @property
     def origin(self):
@@ -187,7 +199,8 @@ class WindowInfo:
         return self.origin[0] + x, self.origin[1] + y
 
     def __repr__(self):
-        return (f"client window at {self.client_geometry}, frame at {self.frame_geometry}, "
+        return (f"client window at {self.client_geometry}, frame at {self.frame_top_left} "
+                f"(frame window {self.frame_geometry}), "
                 f"menu bar {self.menu_height} px, client area {self.client_area}")
 
 
@@ -237,7 +250,8 @@ class Program:
         s = self.session
         client = self.client_window()
         menu = poll(lambda: s.menu_height(client), "the client area to be painted (Label2's navy box)")
-        return WindowInfo(client, s.frame_of(client), s.geometry(client), s.geometry(s.frame_of(client)), menu)
+        return WindowInfo(client, s.frame_of(client), s.geometry(client), s.geometry(s.frame_of(client)), menu,
+                          s.frame_extents(client))
 
     def focused_window(self):
         """Measures the window once it is the active one, so that key presses
@@ -259,7 +273,8 @@ class Program:
             # The dotted focus mark runs along the button's fourth row.
             x, y = win.at(BUTTON1[0] + 4, BUTTON1[1] + 3)
             row = s.shot().crop(x, y, BUTTON1[2] - 8, 1)
-            dots = sum(1 for i in range(0, len(row), 3) if tuple(row[i:i + 3]) != BUTTON_FACE)
+            face = s.as_shown(BUTTON_FACE)
+            dots = sum(1 for i in range(0, len(row), 3) if tuple(row[i:i + 3]) != face)
             return dots > 0, dots
         poll(focus_mark, "Button1 to show the focus mark in the active window")
         return win
@@ -271,7 +286,7 @@ class Program:
 class Session(desktop.Desktop):
     """Xvfb + D-Bus + a window manager (+ accessibility), torn down on exit.
 
-    wm: "xfwm4" (compositing off), "openbox" or None.
+    wm: a name from desktop.WINDOW_MANAGERS, or None.
     dpi: passed to Xvfb as -dpi. xft_dpi: sets the Xft.dpi resource the way
     xrdb does, in the RESOURCE_MANAGER property of the root window.
     accessibility: starts the AT-SPI bus, and the program with Qt's bridge on.
@@ -280,8 +295,8 @@ class Session(desktop.Desktop):
     display_class = Xlib
     passed_env = ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS")
 
-    def __init__(self, wm="xfwm4", dpi=None, xft_dpi=None, accessibility=False, screen=(1024, 768)):
-        super().__init__(wm=wm, screen=screen, dpi=dpi)
+    def __init__(self, wm="xfwm4", dpi=None, xft_dpi=None, accessibility=False, screen=(1024, 768), depth=24):
+        super().__init__(wm=wm, screen=screen, dpi=dpi, depth=depth)
         self.xft_dpi = xft_dpi
         self.accessibility = accessibility
 
@@ -310,12 +325,17 @@ class Session(desktop.Desktop):
     # --- the program ------------------------------------------------------
 
     def start(self, program, args=(), env=None):
-        """Starts the program; with accessibility, with Qt's AT-SPI bridge on."""
+        """Starts the program; with accessibility, with Qt's AT-SPI bridge on.
+        `env` adds variables to the session's; a value of None removes one."""
         environment = dict(self.env)
         if self.accessibility:
             environment["NO_AT_BRIDGE"] = "0"
             environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
-        environment.update(env or {})
+        for name, value in (env or {}).items():
+            if value is None:
+                environment.pop(name, None)
+            else:
+                environment[name] = value
         log_path = os.path.join(self.tmp, f"program-{len(self._programs)}.log")
         with open(log_path, "wb") as log:
             process = subprocess.Popen([program, *args], env=environment, preexec_fn=child_setup,
@@ -342,12 +362,23 @@ class Session(desktop.Desktop):
     def click(self, x, y, button=1):
         self.xdotool("mousemove", "--sync", x, y, "click", button)
 
-    def drag(self, start, *path, button=1):
-        """Presses at `start`, moves through `path`, releases at its end."""
+    def drag(self, start, *path, button=1, sample=None, barrier=None):
+        """Presses at `start`, moves through `path`, releases at its end.
+        With `sample`, returns what it returned after each move while the
+        button was still down; with `barrier` (a client window), each sample
+        waits until the window manager has handled the move."""
+        samples = []
         self.xdotool("mousemove", "--sync", *start, "mousedown", button)
-        for point in path:
-            self.xdotool("mousemove", "--sync", *point)
-        self.xdotool("mouseup", button)
+        try:
+            for point in path:
+                self.xdotool("mousemove", "--sync", *point)
+                if sample:
+                    if barrier:
+                        self.wm_barrier(barrier)
+                    samples.append(sample())
+        finally:
+            self.xdotool("mouseup", button)
+        return samples
 
     def xprop(self, window, prop):
         """The property's value as xprop prints it, or None when missing."""
@@ -365,13 +396,24 @@ class Session(desktop.Desktop):
         decoded = []
         for s in re.findall(r'"((?:[^"\\]|\\.)*)"', value):
             if "\\" in s:  # xprop escapes bytes it cannot print
-                s = s.encode("latin-1", "backslashreplace").decode("unicode_escape").encode("latin-1").decode("utf-8")
+                s = s.encode("latin-1", "backslashreplace").decode("unicode_escape").encode("latin-1").decode(
+                    "utf-8", errors="replace")
             decoded.append(s)
         return decoded
 
     def net_wm_state(self, window):
         value = self.xprop(window, "_NET_WM_STATE") or ""
         return set(re.findall(r"_NET_WM_STATE_\w+", value))
+
+    def size(self, window):
+        """(width, height) of the window as the X server has it now."""
+        attributes = self.x.attributes(window)
+        return (attributes.width, attributes.height) if attributes else None
+
+    def frame_extents(self, client):
+        """(left, right, top, bottom) of _NET_FRAME_EXTENTS, or None."""
+        value = self.xprop(client, "_NET_FRAME_EXTENTS")
+        return tuple(int(v) for v in value.split(",")) if value else None
 
     def geometry(self, window):
         """(x, y, width, height) of the window, its top-left in screen pixels."""
@@ -416,6 +458,15 @@ class Session(desktop.Desktop):
     def title_button(self, client, from_right):
         """The centre of a title-bar button, counted from the right (0: the
         rightmost)."""
+        if self.wm == "mutter":
+            # Mutter draws its buttons into the frame window, and GNOME's
+            # layout has only the close button: a square as high as the
+            # title bar at its right end.
+            if from_right != 0:
+                raise AssertionError("mutter's title bar has only the close button")
+            x, y, w, _ = self.geometry(client)
+            _, _, top, _ = self.frame_extents(client)
+            return x + w - top // 2, y - top // 2
         buttons = self.title_buttons(client)
         if len(buttons) <= from_right:
             raise AssertionError(f"title-bar buttons found: {buttons}")
@@ -436,6 +487,13 @@ class Session(desktop.Desktop):
         self.x.client_message(client, "_NET_WM_STATE", [1 if on else 0, self.x.atom("_NET_WM_STATE_MAXIMIZED_VERT"),
                                                         self.x.atom("_NET_WM_STATE_MAXIMIZED_HORZ"), 2, 0])
 
+    def as_shown(self, colour):
+        """How a screenshot shows a 24-bit colour on this session's screen:
+        each channel cut to the screen's bits, then widened again to 8 bits
+        by the screenshot tool."""
+        bits = {16: (5, 6, 5), 15: (5, 5, 5)}.get(self.depth, (8, 8, 8))
+        return tuple((v >> (8 - n)) * 255 // ((1 << n) - 1) for v, n in zip(colour, bits))
+
     def shot(self):
         """A screenshot of the whole screen."""
         data = subprocess.run(["/usr/bin/import", "-window", "root", "-depth", "8", "rgb:-"],
@@ -452,8 +510,9 @@ class Session(desktop.Desktop):
         x, y, w, h = self.geometry(client)
         shot = shot or self.shot()
         left = x + LABEL2[0] + 1
+        navy = self.as_shown(NAVY)
         for row in range(0, min(h, 60)):
-            if all(shot.pixel(left + i, y + row) == NAVY for i in range(4)):
+            if all(shot.pixel(left + i, y + row) == navy for i in range(4)):
                 return row if row > 0 else None
         return None
 
@@ -530,11 +589,11 @@ class SessionTestCase(unittest.TestCase):
 
 def main():
     """Runs a test script's unittest cases. Usage:
-    script.py PROGRAM [--wm xfwm4|openbox] [unittest options]"""
+    script.py PROGRAM [--wm WINDOW_MANAGER] [unittest options]"""
     global PROGRAM, WM
     parser = argparse.ArgumentParser(add_help=False)
     parser.add_argument("program")
-    parser.add_argument("--wm", default="xfwm4", choices=["xfwm4", "openbox"])
+    parser.add_argument("--wm", default="xfwm4", choices=list(desktop.WINDOW_MANAGERS))
     known, rest = parser.parse_known_args()
     PROGRAM = os.path.abspath(known.program)
     WM = known.wm

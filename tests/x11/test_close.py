@@ -1,7 +1,7 @@
 """Every way of closing the window ends the program at once, with exit code
 0, and shows no window on the way.
 
-    test_close.py PROGRAM [--wm xfwm4|openbox]
+    test_close.py PROGRAM [--wm WINDOW_MANAGER]
 """
 
 
@@ -11,7 +11,9 @@ from session import TimedOut, poll
 
 
 def alt_f4(s, win):
-    s.key("alt+F4")
+    # The raw key codes, as a keyboard sends them: mutter does not take
+    # xdotool's Alt+F4 for its shortcut.
+    s.x.chord(s.x.keycode("Alt_L"), s.x.keycode("F4"))
 
 
 def close_button(s, win):
@@ -78,10 +80,17 @@ WAYS = [
 ]
 
 
+# Ways a window manager does not offer. Mutter leaves the window menu to
+# GNOME Shell: on its own it shows none.
+UNAVAILABLE = {"mutter": {"window menu's Close"}}
+
+
 class Close(session.SessionTestCase):
     def test_every_way_of_closing(self):
         s = self.session
         for name, way in WAYS:
+            if name in UNAVAILABLE.get(session.WM, ()):
+                continue
             with self.subTest(name):
                 app = s.start(session.PROGRAM)
                 self.addCleanup(app.stop)

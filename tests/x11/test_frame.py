@@ -1,14 +1,19 @@
 """The main window's frame as the window manager shows it: place, caption,
-class, the client area's size below the menu bar, and that neither the
-screen's resolution nor the command line changes any of it.
+class, icon name, the client area's size below the menu bar, and that
+neither the screen's resolution nor the command line changes any of it; and
+that a screen reader learns that the frame cannot be resized.
 
-    test_frame.py PROGRAM [--wm xfwm4|openbox]
+    test_frame.py PROGRAM [--wm WINDOW_MANAGER]
 """
 
+import re
 import unittest
 
 import session
 from session import CAPTION, CLIENT_SIZE, FRAME_TOP_LEFT, NAVY, WM_CLASS, Session, first_difference
+
+# What task bars show when they use the icon name: the application's title.
+ICON_NAME = "Resistor"
 
 # Arguments the program must ignore, among them options Qt itself would act
 # on if they reached it.
@@ -30,10 +35,13 @@ def measure(s, app):
     shot = s.shot()
     ox, oy = win.origin
     label9 = shot.crop(ox + 424, oy + 376, 5, 22)
+    latin_icon_name = s.run(["xprop", "-id", str(win.client), "WM_ICON_NAME"]).strip()
     facts = {
-        "frame top-left": win.frame_geometry[:2],
+        "frame top-left": win.frame_top_left,
         "caption": s.strings(win.client, "_NET_WM_NAME"),
         "class": s.strings(win.client, "WM_CLASS"),
+        "icon name": s.strings(win.client, "_NET_WM_ICON_NAME"),
+        "Latin icon name": re.sub(r"\s+", " ", latin_icon_name),
         "client area": win.client_area,
         # The empty result box, a 5 by 22 navy box at (424, 376), confirms
         # where the client area begins.
@@ -46,6 +54,8 @@ EXPECTED = {
     "frame top-left": FRAME_TOP_LEFT,
     "caption": [CAPTION],
     "class": WM_CLASS,
+    "icon name": [ICON_NAME],
+    "Latin icon name": f'WM_ICON_NAME(STRING) = "{ICON_NAME}"',
     "client area": CLIENT_SIZE,
     "empty Label9 is navy": True,
 }
@@ -101,6 +111,30 @@ class Frame(unittest.TestCase):
             self.assertEqual(facts, EXPECTED, f"at 144 dpi: {win}")
             self.assertIsNone(first_difference(pixels, self.pixels, CLIENT_SIZE[0]),
                               "at 144 dpi the client area differs at (x, y, now, at 96 dpi)")
+
+
+class ScreenReader(unittest.TestCase):
+    """The frame cannot be dragged to another size, and AT-SPI says so; the
+    window's other states stay as Qt reports them."""
+
+    def test_frame_is_not_resizable(self):
+        import pyatspi
+        with Session(wm=session.WM, accessibility=True) as s:
+            app = s.start(session.PROGRAM)
+            app.focused_window()
+            frames = [node for node in s.accessible_application(app.pid) if node.getRoleName() == "frame"]
+            self.assertEqual([frame.name for frame in frames], [CAPTION])
+            states = frames[0].getState()
+            table = [
+                ("resizable", pyatspi.STATE_RESIZABLE, False),
+                ("showing", pyatspi.STATE_SHOWING, True),
+                ("visible", pyatspi.STATE_VISIBLE, True),
+                ("active", pyatspi.STATE_ACTIVE, True),
+            ]
+            for name, state, wanted in table:
+                with self.subTest(name):
+                    self.assertEqual(states.contains(state), wanted,
+                                     f"states: {[pyatspi.stateToString(x) for x in states.getStates()]}")
 
 
 if __name__ == "__main__":

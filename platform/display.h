@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// Decides, before the application object exists, which display the window
+// goes to, so that start-up either shows the window or fails with one clear
+// line, never with Qt's abort:
+//
+// - the X display that DISPLAY names, whatever QT_QPA_PLATFORM says: the
+//   frame's place, its fixed size and maximising are X features;
+// - only when there is no X display, the Wayland display (WAYLAND_DISPLAY,
+//   or wayland-0) when Qt's Wayland plugin is installed;
+// - on a 15- or 16-bit X screen the window is drawn through a 32-bit visual
+//   (see display.cpp); an 8-bit screen is refused, since Qt 6 paints nothing
+//   there.
+//
+// Returns an empty string when the window can be shown, else what is wrong,
+// as one line without the program's name ("cannot open the X display ":77"").
+std::string chooseDisplay();
+
+// Turns Qt's fatal messages into one line on stderr, prefixed with
+// `programName`, and exit code 1: the last resort for a display that
+// fails after chooseDisplay() accepted it.
+void exitOnFatalMessages(const std::string& programName);
+
+} // namespace platform

@@ -1,0 +1,245 @@
+"""The same window on every desktop a user has, and a clear failure where
+there is none: the program under Xvfb with other resolutions, screen depths,
+locales, platform settings and session buses, ended by the session's
+signals, and started where no display can show it.
+
+    test_desktops.py PROGRAM [--wm xfwm4|openbox]
+"""
+
+import os
+import re
+import shutil
+import signal
+import socket
+import subprocess
+import tempfile
+import unittest
+
+import controls
+import session
+from session import CAPTION, FRAME_TOP_LEFT, TIMEOUT, Session, poll
+
+
+def four_band_view(s, app):
+    """The client window's pixels (menu bar included) in 4-band mode, reached
+    from the keyboard: Space presses the focused "4 полосы"."""
+    win = app.focused_window()
+    s.key("space")
+    poll(lambda: all(controls.group_box_shown(s.shot(), win, band) for band in (1, 2, 3, 4)),
+         "4-band mode's groups to show")
+    x, y, w, h = win.client_geometry
+    return (w, h), s.shot().crop(x, y, w, h)
+
+
+def differing_pixels(reference, shot, bits=(8, 8, 8)):
+    """How many pixels differ once both are reduced to the screen's bits per
+    channel: the reference from a 24-bit screen by dropping low bits (what
+    the X server and Qt do), the shot as the screenshot tool widened them."""
+    count = 0
+    for i in range(0, len(reference), 3):
+        for c, n in enumerate(bits):
+            if reference[i + c] >> (8 - n) != round(shot[i + c] * ((1 << n) - 1) / 255):
+                count += 1
+                break
+    return count
+
+
+FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures")
+
+
+def read_picture(path):
+    """((width, height), RGB bytes) of a picture file."""
+    size = subprocess.run(["/usr/bin/identify", "-format", "%w %h", path], capture_output=True, check=True,
+                          timeout=TIMEOUT).stdout.split()
+    data = subprocess.run(["/usr/bin/convert", path, "-depth", "8", "rgb:-"], capture_output=True, check=True,
+                          timeout=TIMEOUT).stdout
+    return tuple(int(n) for n in size), data
+
+
+class SameWindow(unittest.TestCase):
+    """Every pixel as on the plain 96-dpi, 24-bit desktop, where the window
+    in 4-band mode was once taken as fixtures/four_bands.png."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.size, cls.reference = read_picture(os.path.join(FIXTURES, "four_bands.png"))
+
+    def assert_same_view(self, session_options, env=None, bits=(8, 8, 8)):
+        with Session(wm=session.WM, **session_options) as s:
+            app = s.start(session.PROGRAM, env=env)
+            size, view = four_band_view(s, app)
+            self.assertEqual(size, self.size)
+            self.assertEqual(differing_pixels(self.reference, view, bits), 0)
+            s.key("ctrl+q")
+            self.assertEqual(app.wait_exit(), 0)
+
+    def test_resolution_settings_change_nothing(self):
+        cases = {
+            "the plain desktop": ({}, None),
+            "Xft.dpi 144": ({"xft_dpi": 144}, None),
+            "Xft.dpi 192": ({"xft_dpi": 192}, None),
+            "QT_FONT_DPI 200": ({}, {"QT_FONT_DPI": "200"}),
+            "a 200-dpi screen": ({"dpi": 200}, None),
+        }
+        for name, (options, env) in cases.items():
+            with self.subTest(name):
+                self.assert_same_view(options, env)
+
+    def test_fewer_bits_per_pixel_drop_only_low_bits(self):
+        for depth, bits in ((16, (5, 6, 5)), (15, (5, 5, 5))):
+            with self.subTest(f"{depth}-bit screen"):
+                self.assert_same_view({"depth": depth}, bits=bits)
+
+
+class Environment(unittest.TestCase):
+    """Locales, platform settings and session buses a desktop may give."""
+
+    def assert_titled(self, s, app):
+        client = app.client_window()
+        for prop in ("WM_NAME", "_NET_WM_NAME"):
+            self.assertEqual(s.strings(client, prop), [CAPTION], prop)
+        found = s.run(["xdotool", "search", "--name", "^" + CAPTION + "$"], check=False).split()
+        self.assertIn(str(client), found, "xdotool search --name")
+
+    def test_every_locale_holds_the_cyrillic_caption(self):
+        latin1 = tempfile.mkdtemp(prefix="resistor-locale-")
+        self.addCleanup(shutil.rmtree, latin1, True)
+        subprocess.run(["localedef", "-i", "en_US", "-f", "ISO-8859-1", os.path.join(latin1, "en_US.ISO-8859-1")],
+                       check=True, capture_output=True, timeout=TIMEOUT)
+        cases = {
+            "no locale variable": {"LANG": None},
+            "LANG=C": {"LANG": "C"},
+            "LC_ALL=POSIX": {"LC_ALL": "POSIX"},
+            "a Latin-1 locale": {"LANG": "en_US.ISO-8859-1", "LOCPATH": latin1},
+        }
+        with Session(wm=session.WM) as s:
+            for name, env in cases.items():
+                with self.subTest(name):
+                    app = s.start(session.PROGRAM, env=env)
+                    self.assert_titled(s, app)
+                    app.stop()
+
+    def test_platform_setting_is_ignored_on_an_x_display(self):
+        with Session(wm=session.WM) as s:
+            for value in ("wayland", "offscreen", "nonsense"):
+                with self.subTest(QT_QPA_PLATFORM=value):
+                    app = s.start(session.PROGRAM, env={"QT_QPA_PLATFORM": value})
+                    win = app.focused_window()
+                    self.assertEqual(win.frame_geometry[:2], FRAME_TOP_LEFT)
+                    self.assertEqual(win.client_area, session.CLIENT_SIZE)
+                    s.key("ctrl+q")
+                    self.assertEqual(app.wait_exit(), 0)
+
+    def test_a_silent_session_bus_does_not_hold_up_the_window(self):
+        # A bus that takes connections and never answers, as a stuck daemon.
+        with Session(wm=session.WM) as s:
+            path = os.path.join(s.tmp, "silent-bus")
+            silent = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            self.addCleanup(silent.close)
+            silent.bind(path)
+            silent.listen(16)
+            app = s.start(session.PROGRAM, env={"DBUS_SESSION_BUS_ADDRESS": f"unix:path={path}"})
+            app.focused_window()
+            s.key("ctrl+q")
+            self.assertEqual(app.wait_exit(), 0)
+            self.assertIn("session bus does not answer", app.log())
+
+    def test_the_session_end_closes_in_order(self):
+        with Session(wm=session.WM) as s:
+            for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+                with self.subTest(sig.name):
+                    app = s.start(session.PROGRAM)
+                    app.focused_window()
+                    os.kill(app.pid, sig)
+                    self.assertEqual(app.wait_exit(), 0, app.log())
+
+
+def bare_environment(**env):
+    """An environment with no display and no bus, plus `env` and the
+    sanitizers' settings of the test run."""
+    base = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LANG": "C.UTF-8"}
+    for passed in Session.passed_env:
+        if passed in os.environ:
+            base[passed] = os.environ[passed]
+    base.update(env)
+    return base
+
+
+def run_without_x(env):
+    """Runs the program with no X display in `env`; (exit code, stderr)."""
+    result = subprocess.run([session.PROGRAM], env=bare_environment(**env), capture_output=True, timeout=TIMEOUT,
+                            stdin=subprocess.DEVNULL, preexec_fn=session.child_setup)
+    return result.returncode, result.stderr.decode("utf-8", errors="replace")
+
+
+class NoDisplay(unittest.TestCase):
+    """Where no display can show the window: one line, exit code 1."""
+
+    def test_start_up_fails_with_one_line(self):
+        runtime = tempfile.mkdtemp(prefix="resistor-runtime-")
+        self.addCleanup(shutil.rmtree, runtime, True)
+        cases = {
+            "no DISPLAY": ({}, "no display"),
+            "an X display that does not exist": ({"DISPLAY": ":65000"}, 'cannot open the X display ":65000"'),
+            "QT_QPA_PLATFORM=wayland without Wayland": ({"QT_QPA_PLATFORM": "wayland", "XDG_RUNTIME_DIR": runtime},
+                                                        "no display"),
+            "a nonsense QT_QPA_PLATFORM": ({"QT_QPA_PLATFORM": "nonsense", "DISPLAY": ":65000"},
+                                           'cannot open the X display ":65000"'),
+        }
+        for name, (env, reason) in cases.items():
+            with self.subTest(name):
+                code, stderr = run_without_x(env)
+                self.assertEqual(code, 1, stderr)
+                self.assertEqual(stderr.count("\n"), 1, stderr)
+                self.assertRegex(stderr, r"^resistor: ")
+                self.assertIn(reason, stderr)
+
+    def test_eight_bit_screen_is_refused(self):
+        with Session(wm=None, depth=8) as s:
+            app = s.start(session.PROGRAM)
+            self.assertEqual(app.wait_exit(), 1)
+            self.assertEqual(app.log(), f'resistor: the X display "{s.display}" has 8 bits per pixel; '
+                                        "the window needs at least 15\n")
+
+
+@unittest.skipUnless(shutil.which("weston"), "weston is not installed")
+class Wayland(unittest.TestCase):
+    """With no X display but a Wayland one, the window shows there natively,
+    with one size for its minimum and maximum."""
+
+    def test_native_wayland_window_has_a_fixed_size(self):
+        runtime = tempfile.mkdtemp(prefix="resistor-wayland-")
+        os.chmod(runtime, 0o700)
+        self.addCleanup(shutil.rmtree, runtime, True)
+        env = bare_environment(XDG_RUNTIME_DIR=runtime, HOME=runtime)
+        with open(os.path.join(runtime, "weston.log"), "wb") as log:
+            weston = subprocess.Popen(["weston", "--backend=headless-backend.so", "--socket=resistor-test",
+                                       "--idle-time=0", "--shell=desktop-shell.so"],
+                                      env=env, stdout=log, stderr=log, stdin=subprocess.DEVNULL,
+                                      preexec_fn=session.child_setup)
+        self.addCleanup(session.kill_group, weston)
+        poll(lambda: os.path.exists(os.path.join(runtime, "resistor-test")), "weston's socket")
+
+        # libwayland's own protocol log shows what the window asks for.
+        program_log = os.path.join(runtime, "program.log")
+        with open(program_log, "wb") as log:
+            program = subprocess.Popen([session.PROGRAM], stdin=subprocess.DEVNULL, stdout=log, stderr=log,
+                                       env={**env, "WAYLAND_DISPLAY": "resistor-test", "WAYLAND_DEBUG": "client"},
+                                       preexec_fn=session.child_setup)
+        self.addCleanup(session.kill_group, program)
+
+        def log():
+            with open(program_log, encoding="utf-8", errors="replace") as f:
+                return f.read()
+
+        def size_limits():
+            text = log()
+            limits = dict(re.findall(r"xdg_toplevel@\d+\.set_(min|max)_size\((\d+, \d+)\)", text))
+            return limits.get("min") == limits.get("max") == "587, 422", limits
+        poll(size_limits, "the window's minimum and maximum size to be 587 by 422")
+        program.send_signal(signal.SIGTERM)
+        self.assertEqual(program.wait(TIMEOUT), 0, log()[-3000:])
+
+
+if __name__ == "__main__":
+    session.main()
