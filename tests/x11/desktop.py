@@ -123,6 +123,10 @@ signature(xlib.XGetWindowProperty, ctypes.c_int, _p, Window, Atom, ctypes.c_long
           Atom, ctypes.POINTER(Atom), ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_ulong),
           ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(_p))
 signature(xlib.XSetErrorHandler, _p, _ERROR_HANDLER)
+signature(xlib.XCreateSimpleWindow, Window, _p, Window, ctypes.c_int, ctypes.c_int, ctypes.c_uint, ctypes.c_uint,
+          ctypes.c_uint, ctypes.c_ulong, ctypes.c_ulong)
+signature(xlib.XMapWindow, ctypes.c_int, _p, Window)
+signature(xlib.XDestroyWindow, ctypes.c_int, _p, Window)
 
 # A window may go away between our learning of it and our request about it;
 # the request then fails (its status says so) instead of Xlib's default
@@ -159,6 +163,17 @@ class Display:
 
     def sync(self):
         xlib.XSync(self.dpy, 0)
+
+    def map_probe_window(self):
+        """Creates and maps a small top-level window; returns its id."""
+        window = xlib.XCreateSimpleWindow(self.dpy, self.root, 0, 0, 16, 16, 0, 0, 0)
+        xlib.XMapWindow(self.dpy, window)
+        self.sync()
+        return window
+
+    def destroy_window(self, window):
+        xlib.XDestroyWindow(self.dpy, window)
+        self.sync()
 
     # --- the window tree --------------------------------------------------
 
@@ -425,6 +440,25 @@ class Desktop:
                 check = self.x.cardinal(self.x.root, "_NET_SUPPORTING_WM_CHECK")
                 return check is not None and self.x.has_property(check, "_NET_WM_NAME"), check
             poll(managing, f"{self.wm} to manage the screen", self.timeout)
+            # Window managers name themselves before they are done starting
+            # (openbox and mutter among them), and one that is still
+            # starting can leave a new window unmapped, or move it and its
+            # focus about: the desktop is ready once a window of ours has
+            # been mapped, framed and is gone again.
+            # Openbox, asked too early, sometimes never frames the first
+            # window at all; a new window, a moment later, it does.
+            deadline = time.monotonic() + self.timeout
+            while True:
+                probe = self.x.map_probe_window()
+                try:
+                    poll(lambda: self.x.parent(probe) not in (None, 0, self.x.root) and self.x.viewable(probe),
+                         f"{self.wm} to frame a first window", min(2.0, max(0.1, deadline - time.monotonic())))
+                    break
+                except TimedOut:
+                    if time.monotonic() > deadline:
+                        raise
+                finally:
+                    self.x.destroy_window(probe)
         self._desktop_ready()
 
     def _display_ready(self):
