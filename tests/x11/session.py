@@ -247,10 +247,21 @@ class Program:
         return poll(managed, "the program's window to be mapped and framed")
 
     def window(self):
-        """Measures the window once its client area is painted."""
+        """Measures the window once its client area is painted and the
+        screen shows it still: mutter fades a new window in, and a
+        screenshot in the middle of that shows no colour as painted."""
         s = self.session
         client = self.client_window()
-        menu = poll(lambda: s.menu_height(client), "the client area to be painted (Label2's navy box)")
+        last = [None]
+
+        def painted_and_still():
+            shot = s.shot()
+            x, y, w, h = s.geometry(client)
+            pixels = shot.crop(max(x, 0), max(y, 0), min(w, shot.width - max(x, 0)), min(h, shot.height - max(y, 0)))
+            still, last[0] = pixels == last[0], pixels
+            menu = s.menu_height(client, shot)
+            return (still and menu is not None), menu
+        menu = poll(painted_and_still, "the client area to be painted (Label2's navy box) and shown still")
         return WindowInfo(client, s.frame_of(client), s.geometry(client), s.geometry(s.frame_of(client)), menu,
                           s.frame_extents(client))
 
