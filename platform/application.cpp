@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QPalette>
 #include <QScreen>
+#include <QProxyStyle>
 #include <QStyleFactory>
 
 #include <clocale>
@@ -45,6 +46,22 @@ QPalette classicPalette()
     p.setColor(QPalette::Disabled, QPalette::Text, QColor(128, 128, 128));
     return p;
 }
+
+// The Windows style as it is, but for the menu bar's extension button, which
+// shows only when the bar's commands overflow it (the window's one command
+// never does): its icon would be read at start-up through Qt's image
+// plugins.
+class ClassicStyle : public QProxyStyle {
+public:
+    ClassicStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Windows"))) { }
+
+    QIcon standardIcon(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (which == SP_ToolBarHorizontalExtensionButton || which == SP_ToolBarVerticalExtensionButton)
+            return {};
+        return QProxyStyle::standardIcon(which, option, widget);
+    }
+};
 
 } // namespace
 
@@ -106,7 +123,7 @@ Application::Application(int& argc, char** argv)
     setQuitOnLastWindowClosed(false);
     installFormAccessibility();
 
-    setStyle(QStyleFactory::create(QStringLiteral("Windows")));
+    setStyle(new ClassicStyle);
     setPalette(classicPalette());
     registerEmbeddedFonts();
     setFont(makeFont(Face::MsSansSerif, 11));

@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QTest>
 
+#include "platform/icon.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -97,6 +99,8 @@ private slots:
     void iconFileLayout();
     void iconPixels();
     void pngIsTheIcon();
+    void iconDecodesAsQtReadsIt_data();
+    void iconDecodesAsQtReadsIt();
 };
 
 void TestArtwork::backgroundSegments()
@@ -286,6 +290,44 @@ void TestArtwork::pngIsTheIcon()
         }
     QCOMPARE(fromIco.pixel(0, 0), qRgb(0, 0, 0));
     QCOMPARE(fromIco.pixel(11, 15), qRgb(255, 0, 0));
+}
+
+void TestArtwork::iconDecodesAsQtReadsIt_data()
+{
+    QTest::addColumn<QByteArray>("ico");
+    QTest::addColumn<bool>("decodes");
+    const QByteArray ico = resource("resistor.ico");
+    QTest::newRow("the committed icon") << ico << true;
+    // Transparent where the mask says so: the left half of every row.
+    QByteArray masked = ico;
+    for (int row = 0; row < 32; ++row)
+        masked[638 + 4 * row] = masked[639 + 4 * row] = char(0xFF);
+    QTest::newRow("half masked") << masked << true;
+    QTest::newRow("cut short") << ico.left(700) << false;
+    QByteArray compressed = ico;
+    compressed[22 + 16] = 2; // BI_RLE4
+    QTest::newRow("compressed bitmap") << compressed << false;
+    QTest::newRow("empty") << QByteArray() << false;
+}
+
+void TestArtwork::iconDecodesAsQtReadsIt()
+{
+    QFETCH(QByteArray, ico);
+    QFETCH(bool, decodes);
+    const QImage ours =
+        platform::decodeIcon(reinterpret_cast<const uchar*>(ico.constData()), ico.size());
+    QCOMPARE(!ours.isNull(), decodes);
+    if (!decodes)
+        return;
+    const QImage qts = QImage::fromData(ico, "ICO").convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(ours.size(), qts.size());
+    for (int y = 0; y < ours.height(); ++y)
+        for (int x = 0; x < ours.width(); ++x) {
+            // A transparent pixel's colour is nobody's to see.
+            const QRgb a = ours.pixel(x, y), b = qts.pixel(x, y);
+            QVERIFY2(qAlpha(a) == qAlpha(b) && (qAlpha(a) == 0 || a == b),
+                     qPrintable(QStringLiteral("(%1, %2): %3 against %4").arg(x).arg(y).arg(a, 8, 16).arg(b, 8, 16)));
+        }
 }
 
 QTEST_MAIN(TestArtwork)

@@ -2,6 +2,7 @@
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QStyle>
+#include <QProxyStyle>
 #include <QTest>
 
 #include "platform/keymap.h"
@@ -56,7 +57,11 @@ private slots:
         QCOMPARE(f.clientArea()->palette().color(QPalette::WindowText), QColor(255, 255, 0));
         QCOMPARE(f.clientArea()->font().family(), QStringLiteral("MS Sans Serif"));
         QCOMPARE(f.clientArea()->font().pixelSize(), 11);
-        QCOMPARE(QApplication::style()->name(), QStringLiteral("windows"));
+        // Qt's Windows style, behind a proxy that only leaves one icon out.
+        const auto* proxy = qobject_cast<QProxyStyle*>(QApplication::style());
+        QVERIFY(proxy);
+        QCOMPARE(proxy->baseStyle()->name(), QStringLiteral("windows"));
+        QVERIFY(proxy->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton).isNull());
         QVERIFY(!f.windowIcon().isNull());
         // A grab shows navy wherever no control lies.
         f.Image1->hide();
