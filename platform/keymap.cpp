@@ -1,5 +1,7 @@
 #include "keymap.h"
 
+#include "x11_connection.h"
+
 #include <QGuiApplication>
 #include <xkbcommon/xkbcommon-x11.h>
 #include <xkbcommon/xkbcommon.h>
@@ -37,8 +39,7 @@ Keymap::~Keymap()
 
 std::unique_ptr<Keymap> Keymap::ofServer()
 {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    xcb_connection_t* connection = x11::connection();
     if (!connection)
         return nullptr;
     // Qt has set the extension up on this connection already; asking again

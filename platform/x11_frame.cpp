@@ -1,5 +1,7 @@
 #include "x11_frame.h"
 
+#include "x11_connection.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -175,10 +177,7 @@ private:
 
 void setFixedFrame(QWidget& window)
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    xcb_connection_t* connection = x11::connection();
     if (!connection)
         return;
 

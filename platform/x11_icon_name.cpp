@@ -1,5 +1,7 @@
 #include "x11_icon_name.h"
 
+#include "x11_connection.h"
+
 #include <QByteArray>
 #include <QGuiApplication>
 #include <QString>
@@ -12,10 +14,7 @@ namespace platform::x11 {
 
 void setIconName(QWidget& window, const QString& name)
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    xcb_connection_t* connection = x11::connection();
     if (!connection)
         return;
     const auto id = static_cast<xcb_window_t>(window.winId());
