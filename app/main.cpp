@@ -4,7 +4,8 @@
 // Start-up: the display the window goes to (or one line on stderr and exit
 // code 1 when there is none that can show it), the application object
 // (title from the executable's name, icon, classic look, fonts, the screen's
-// depth for the picture decoder), then the window with its controls, picture
+// depth for the picture decoder) while the session bus opens beside it, then
+// the window with its controls, picture
 // header and bindings, shown with the focus on its first tab stop. Shutdown:
 // the window and all it owns, then the calculator state, then the
 // application object. The command line and the environment change nothing.
@@ -33,12 +34,14 @@ int main(int argc, char* argv[])
     if (const std::string warning = platform::avoidSilentSessionBus(); !warning.empty())
         std::fprintf(stderr, "%s: %s\n", name.c_str(), warning.c_str());
     platform::exitOnFatalMessages(name);
+    platform::SessionBusOpener sessionBus;
 
     // Qt would take options such as -qwindowtitle, -reverse or -display from
     // the command line; the program takes none, so Qt sees only its name.
     int qtArgc = argc > 0 ? 1 : 0;
     char* qtArgv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
     platform::Application application(qtArgc, qtArgv);
+    sessionBus.wait();
     // Lives for the whole run and outlives the window that fills it in.
     BandState state;
     const int code = application.run<TForm1>(state, application.screenDepth());

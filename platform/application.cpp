@@ -78,6 +78,10 @@ void Application::prepareProcess()
     qunsetenv("QT_SCREEN_SCALE_FACTORS");
     qunsetenv("QT_USE_PHYSICAL_DPI");
     qunsetenv("QT_STYLE_OVERRIDE");
+    // Nothing in the window takes text, so no input method (the compose
+    // plugin by default, ibus or fcitx where the desktop asks for one) is
+    // loaded or connected to.
+    qputenv("QT_IM_MODULE", "none");
     QApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     // The menu bar is always the window's own; asking the desktop for a
     // global one would be a synchronous call on the session bus.
@@ -91,16 +95,17 @@ void Application::useUtf8CharacterSet()
     // Qt hands the caption to Xlib as UTF-8 for the legacy title property,
     // and Xlib reads it in the locale's character set: in the C locale or a
     // Latin-1 one that is mojibake. Only the character set is overridden; the
-    // program formats nothing through the locale.
+    // program formats nothing through the locale. The locale is left as the
+    // application object will set it again, so that its start-up finds
+    // nothing to change while the session bus opens on another thread.
     std::setlocale(LC_ALL, "");
-    const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-    std::setlocale(LC_ALL, "C");
-    if (utf8)
+    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0)
         return;
     if (std::getenv("LC_ALL"))
         qputenv("LC_ALL", "C.UTF-8");
     else
         qputenv("LC_CTYPE", "C.UTF-8");
+    std::setlocale(LC_ALL, "");
 }
 
 QString Application::titleFromExecutable(const QString& path)

@@ -1,7 +1,9 @@
 #include "fonts.h"
 
+#include <QByteArray>
 #include <QFile>
 #include <QFontDatabase>
+#include <QResource>
 
 #include "error.h"
 
@@ -30,13 +32,24 @@ const EmbeddedFont& fontOf(Face face)
     return embeddedFonts[0];
 }
 
+// The face's bytes: in place when the binary holds them uncompressed, as
+// the build stores them (the font database reads them for the whole run),
+// else a copy.
+QByteArray faceData(const QString& resource)
+{
+    const QResource file(resource);
+    if (file.isValid() && file.compressionAlgorithm() == QResource::NoCompression)
+        return QByteArray::fromRawData(reinterpret_cast<const char*>(file.data()), file.size());
+    QFile copy(resource);
+    return copy.open(QIODevice::ReadOnly) ? copy.readAll() : QByteArray();
+}
+
 } // namespace
 
 void registerEmbeddedFonts()
 {
     for (const EmbeddedFont& font : embeddedFonts) {
-        QFile file(QString::fromLatin1(font.resource));
-        if (!file.open(QIODevice::ReadOnly) || QFontDatabase::addApplicationFontFromData(file.readAll()) < 0)
+        if (QFontDatabase::addApplicationFontFromData(faceData(QString::fromLatin1(font.resource))) < 0)
             throw Error("EFontError", std::string("Cannot load the font ") + font.resource);
     }
 }

@@ -1,6 +1,9 @@
 #include "session_bus.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QThread>
 #include <cerrno>
 #include <cstddef>
 #include <chrono>
@@ -17,6 +20,10 @@
 namespace platform {
 
 namespace {
+
+// An address of a kind libdbus does not know: it fails at once, and unlike
+// an unset one it starts no bus of its own.
+constexpr char disabledAddress[] = "disabled:";
 
 struct LocalAddress {
     std::string path;
@@ -117,10 +124,57 @@ std::string avoidSilentSessionBus(int timeoutMs)
     const std::optional<LocalAddress> bus = firstLocalAddress(addresses);
     if (!bus || answers(*bus, timeoutMs))
         return {};
-    // An address of a kind libdbus does not know fails at once, and unlike an
-    // unset one it starts no bus of its own.
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", disabledAddress);
     return "the session bus does not answer; accessibility is off";
+}
+
+namespace {
+
+// The opener that waits for Qt's start-up (see the constructor).
+SessionBusOpener* waitingForQt = nullptr;
+
+} // namespace
+
+SessionBusOpener::SessionBusOpener()
+{
+    const QByteArray address = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    if (address.isEmpty() || address == disabledAddress)
+        return;
+    // Qt takes the first thread that asks for its thread data for its main
+    // thread: that must be this one, not the opener's.
+    QThread::currentThread();
+    // Opening the bus reads the environment, which nothing may change
+    // meanwhile. Qt's start-up takes the desktop's start-up notification out
+    // of it; where there is one, the opening waits until Qt has taken it,
+    // just after the platform plugin has started.
+    if (qEnvironmentVariableIsSet("DESKTOP_STARTUP_ID") || qEnvironmentVariableIsSet("XDG_ACTIVATION_TOKEN")) {
+        waitingForQt = this;
+        qAddPreRoutine([] {
+            if (waitingForQt)
+                waitingForQt->start();
+            waitingForQt = nullptr;
+        });
+        return;
+    }
+    start();
+}
+
+SessionBusOpener::~SessionBusOpener()
+{
+    if (waitingForQt == this)
+        waitingForQt = nullptr;
+    wait();
+}
+
+void SessionBusOpener::start()
+{
+    m_thread = std::thread([] { QDBusConnection::sessionBus(); });
+}
+
+void SessionBusOpener::wait()
+{
+    if (m_thread.joinable())
+        m_thread.join();
 }
 
 } // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <thread>
 
 namespace platform {
 
@@ -15,5 +16,38 @@ namespace platform {
 // Only local (unix:path= and unix:abstract=) addresses are asked; others are
 // left to Qt as they are.
 std::string avoidSilentSessionBus(int timeoutMs = 2000);
+
+// Opens Qt's connection to the session bus on a thread of its own while the
+// application object starts up. The accessibility bridge asks for that
+// connection as soon as the window's first control is made, and opening it
+// (the socket, the authentication, the bus's greeting) would keep the main
+// thread waiting for milliseconds. It is the connection Qt opens in any case,
+// opened earlier and off the main thread; Qt then delivers its messages as
+// they come instead of holding them until the event loop runs, and nothing
+// listens on it before the window exists.
+//
+//   SessionBusOpener opener;   // after avoidSilentSessionBus(), before Qt
+//   Application app(...);      // the bus opens meanwhile
+//   opener.wait();             // before the window is built
+//
+// Nothing is opened without a session bus address or with the one that
+// avoidSilentSessionBus() sets for a silent bus. The program must change
+// neither the environment nor the locale until wait() returns.
+class SessionBusOpener {
+public:
+    SessionBusOpener();
+    ~SessionBusOpener();
+    SessionBusOpener(const SessionBusOpener&) = delete;
+    SessionBusOpener& operator=(const SessionBusOpener&) = delete;
+
+    // Returns once the connection is open or has failed to open (at once
+    // when nothing was opened).
+    void wait();
+
+private:
+    void start();
+
+    std::thread m_thread;
+};
 
 } // namespace platform

@@ -42,13 +42,29 @@ enum : std::uint32_t {
 // plus one increment is out of reach on every screen.
 constexpr int unreachableIncrement = 32767;
 
-xcb_atom_t internAtom(xcb_connection_t* connection, const char* name)
+// The atoms the frame uses, asked for together: one round trip to the
+// server rather than one each.
+struct Atoms {
+    xcb_atom_t motifHints;
+    xcb_atom_t allowedActions;
+    xcb_atom_t resize;
+    std::array<xcb_atom_t, 2> maximise;
+};
+
+Atoms internAtoms(xcb_connection_t* connection)
 {
-    const auto cookie = xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(strlen(name)), name);
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-    free(reply);
-    return atom;
+    constexpr std::array names = {"_MOTIF_WM_HINTS", "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_RESIZE",
+                                  "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"};
+    std::array<xcb_intern_atom_cookie_t, names.size()> cookies{};
+    for (std::size_t i = 0; i < names.size(); ++i)
+        cookies[i] = xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(strlen(names[i])), names[i]);
+    std::array<xcb_atom_t, names.size()> atoms{};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookies[i], nullptr);
+        atoms[i] = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+        free(reply);
+    }
+    return {atoms[0], atoms[1], atoms[2], {atoms[3], atoms[4]}};
 }
 
 // A property of 32-bit items (atoms, cardinals, window ids); empty when the
@@ -109,17 +125,13 @@ void setSizeIncrements(QWidget& window, QSize size)
 // can drag or maximise it.
 class AllowedActionsWatch : public QObject, public QAbstractNativeEventFilter {
 public:
-    AllowedActionsWatch(QWidget& window, xcb_connection_t* connection, xcb_atom_t hintsAtom)
+    AllowedActionsWatch(QWidget& window, xcb_connection_t* connection, const Atoms& atoms)
         : QObject(&window),
           m_widget(window),
           m_size(window.size()),
           m_connection(connection),
           m_window(static_cast<xcb_window_t>(window.winId())),
-          m_hints(hintsAtom),
-          m_allowedActions(internAtom(connection, "_NET_WM_ALLOWED_ACTIONS")),
-          m_resize(internAtom(connection, "_NET_WM_ACTION_RESIZE")),
-          m_maximise{internAtom(connection, "_NET_WM_ACTION_MAXIMIZE_HORZ"),
-                     internAtom(connection, "_NET_WM_ACTION_MAXIMIZE_VERT")}
+          m_atoms(atoms)
     {
         QCoreApplication::instance()->installNativeEventFilter(this);
     }
@@ -134,9 +146,9 @@ public:
         if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
             return false;
         const auto* property = reinterpret_cast<const xcb_property_notify_event_t*>(event);
-        if (property->window == m_window && property->atom == m_allowedActions
+        if (property->window == m_window && property->atom == m_atoms.allowedActions
             && property->state == XCB_PROPERTY_NEW_VALUE)
-            answer(propertyItems(m_connection, m_window, m_allowedActions));
+            answer(propertyItems(m_connection, m_window, m_atoms.allowedActions));
         return false;
     }
 
@@ -146,11 +158,11 @@ private:
         const auto offers = [&actions](xcb_atom_t action) {
             return std::find(actions.begin(), actions.end(), action) != actions.end();
         };
-        if (!m_resizeAllowed && !offers(m_maximise[0]) && !offers(m_maximise[1])) {
-            setMotifHints(m_connection, m_window, m_hints, true);
+        if (!m_resizeAllowed && !offers(m_atoms.maximise[0]) && !offers(m_atoms.maximise[1])) {
+            setMotifHints(m_connection, m_window, m_atoms.motifHints, true);
             m_resizeAllowed = true;
         }
-        if (!m_incrementsSet && offers(m_resize)) {
+        if (!m_incrementsSet && offers(m_atoms.resize)) {
             setSizeIncrements(m_widget, m_size);
             m_incrementsSet = true;
         }
@@ -165,10 +177,7 @@ private:
     QSize m_size;
     xcb_connection_t* m_connection;
     xcb_window_t m_window;
-    xcb_atom_t m_hints;
-    xcb_atom_t m_allowedActions;
-    xcb_atom_t m_resize;
-    std::array<xcb_atom_t, 2> m_maximise;
+    Atoms m_atoms;
     bool m_resizeAllowed = false;
     bool m_incrementsSet = false;
 };
@@ -182,11 +191,11 @@ void setFixedFrame(QWidget& window)
         return;
 
     const auto id = static_cast<xcb_window_t>(window.winId());
-    const xcb_atom_t hintsAtom = internAtom(connection, "_MOTIF_WM_HINTS");
-    if (hintsAtom == XCB_ATOM_NONE)
+    const Atoms atoms = internAtoms(connection);
+    if (atoms.motifHints == XCB_ATOM_NONE)
         return;
-    setMotifHints(connection, id, hintsAtom, false);
-    new AllowedActionsWatch(window, connection, hintsAtom); // owned by the window
+    setMotifHints(connection, id, atoms.motifHints, false);
+    new AllowedActionsWatch(window, connection, atoms); // owned by the window
 }
 
 } // namespace platform::x11

@@ -57,6 +57,16 @@ class Accessibility(unittest.TestCase):
         self.assertEqual(self.named("push button"), BUTTONS)
         self.assertEqual(self.named("menu item"), ["Выход"])
 
+    def test_a_desktop_start_up_notification_keeps_the_window_accessible(self):
+        # Qt takes the launcher's start-up id out of the environment while it
+        # starts, so the session bus opens only after that: a second instance
+        # must still reach the accessibility bus.
+        app = self.session.start(session.PROGRAM, env={"DESKTOP_STARTUP_ID": "resistor-test_TIME0"})
+        self.addCleanup(app.stop)
+        app.client_window()
+        root = self.session.accessible_application(app.pid)
+        self.assertEqual(sorted(node.name for node in accessibles(root) if node.getRoleName() == "frame"), [CAPTION])
+
     def test_choices_are_radio_buttons(self):
         roles = {}
         for role, name, node in self.nodes:
