@@ -6,8 +6,9 @@
 //  - a header libjpeg cannot read throws platform::Error of kind "EJPEG" and
 //    text "JPEG error #N", N being libjpeg's message code for it; a header it
 //    reads gives libjpeg's width and height, and no pixel is decoded yet;
-//  - the first draw decodes once, and if the decode fails it throws that
-//    error, with libjpeg's code; later draws decode nothing and throw nothing;
+//  - the first draw decodes once (into the bitmap prepareBitmap() made ahead,
+//    in the true-colour run), and if the decode fails it throws that error,
+//    with libjpeg's code; later draws decode nothing and throw nothing;
 //  - the bitmap has the header's width × height; it is Format_RGB32 on a
 //    true-colour screen, Format_Indexed8 on a palette screen or for a
 //    greyscale picture, with libjpeg's colormap (at most 236 colours) and
@@ -281,6 +282,12 @@ void fuzzAtDepth(const QByteArray& bytes, const Reference& header, int depth)
         REQUIRE(picture.bitmap().isNull());
         if (static_cast<long long>(header.width) * header.height > maxPixels)
             return;
+        // The true-colour run makes its bitmap ahead, as the window does once
+        // it is shown, and the draw decodes into it.
+        if (depth > 8) {
+            picture.prepareBitmap();
+            REQUIRE(picture.decodeCount() == 0);
+        }
 
         const Reference r = reference(data, size, depth);
         REQUIRE(drawAndCheck(picture) == (bytes.isEmpty() ? header.headerError : r.decodeError));

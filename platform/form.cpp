@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBackingStore>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -10,6 +11,7 @@
 
 #include "error_box.h"
 #include "keymap.h"
+#include "pages.h"
 #include "x11_frame.h"
 #include "x11_icon_name.h"
 
@@ -242,6 +244,20 @@ void TForm::showAtDesignedPlace()
     if (QWidget* first = nextTabStop(nullptr, true))
         first->setFocus(Qt::ActiveWindowFocusReason);
     show();
+    prepareFirstPaint();
+}
+
+void TForm::prepareFirstPaint()
+{
+    // Only X's store has its image from the moment it has a size (Qt 6.4's
+    // Wayland store crashes when asked for it before its first paint); the
+    // repaint takes the store as it is when the size already matches.
+    QBackingStore* store = backingStore();
+    if (!store || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    store->resize(size());
+    if (const QPaintDevice* device = store->paintDevice(); device && device->devType() == QInternal::Image)
+        mapForWriting(*static_cast<const QImage*>(device));
 }
 
 } // namespace platform

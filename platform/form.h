@@ -86,6 +86,13 @@ public:
     void showAtDesignedPlace();
 
 protected:
+    // Called once the window is shown: the window manager takes milliseconds
+    // to frame and map a new window, and meanwhile the memory its first paint
+    // writes is made ready. The form makes its backing store at the window's
+    // size with the pages mapped; a form with controls that keep memory of
+    // their own (a picture's bitmap) prepares them too.
+    virtual void prepareFirstPaint();
+
     bool focusNextPrevChild(bool next) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

@@ -22,6 +22,12 @@ void TImage::setPicture(std::unique_ptr<JpegImage> picture)
     update();
 }
 
+void TImage::prepareFirstPaint()
+{
+    if (m_picture)
+        m_picture->prepareBitmap();
+}
+
 void TImage::paintEvent(QPaintEvent* event)
 {
     if (!m_picture)

@@ -17,6 +17,9 @@ public:
 
     void setPicture(std::unique_ptr<JpegImage> picture);
     JpegImage* picture() const { return m_picture.get(); }
+    // Makes the picture's bitmap ahead of its first draw (it decodes
+    // nothing); see TForm::prepareFirstPaint().
+    void prepareFirstPaint();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,6 +1,7 @@
 #include "jpeg_image.h"
 
 #include "error.h"
+#include "pages.h"
 
 #include <QList>
 #include <QPainter>
@@ -107,7 +108,31 @@ JpegImage::JpegImage(QByteArray data, int screenBitsPerPixel)
     runPass(decoder, m_data, [this](jpeg_decompress_struct& info) {
         m_width = static_cast<int>(info.image_width);
         m_height = static_cast<int>(info.image_height);
+        m_grey = info.out_color_space == JCS_GRAYSCALE;
     });
+}
+
+void JpegImage::prepareBitmap()
+{
+    if (m_decodeCount == 0 && m_bitmap.isNull())
+        m_bitmap = makeBitmap(m_width, m_height);
+}
+
+QImage JpegImage::makeBitmap(int width, int height) const
+{
+    // The colour rows are left for the decoder to fill; decode() makes the
+    // ones a failed decode did not reach navy, so a good decode writes each
+    // pixel once. The palette bitmap starts as index 0, navy until the
+    // palette is known.
+    QImage bitmap(width, height, usesPalette() ? QImage::Format_Indexed8 : QImage::Format_RGB32);
+    if (bitmap.isNull())
+        return bitmap;
+    mapForWriting(bitmap);
+    if (usesPalette()) {
+        bitmap.setColorTable({ navy });
+        bitmap.fill(0u);
+    }
+    return bitmap;
 }
 
 void JpegImage::draw(QPainter& painter, QPoint topLeft)
@@ -141,8 +166,8 @@ void JpegImage::decodeRows(int& rowsDecoded)
         info.scale_num = 1;
         info.scale_denom = 1;
         info.do_block_smoothing = TRUE;
-        const bool grey = info.out_color_space == JCS_GRAYSCALE;
-        const bool palette = m_screenBitsPerPixel <= 8 || grey;
+        const bool grey = m_grey;
+        const bool palette = usesPalette();
         if (palette) {
             info.quantize_colors = TRUE;
             info.desired_number_of_colors = 236;
@@ -158,22 +183,13 @@ void JpegImage::decodeRows(int& rowsDecoded)
             info.out_color_space = palette ? JCS_RGB : rgb32Space;
         jpeg_calc_output_dimensions(&info);
 
-        // Made before jpeg_start_decompress, where a decode fails if it fails
-        // before the last row: the missing tables show there, and the
-        // palette's first pass and multi-scan files decode everything there.
-        // The colour rows are left for the decoder to fill; decode() makes
-        // the ones a failed decode did not reach navy, so a good decode
-        // writes each pixel once. The palette bitmap starts as index 0, navy
-        // until the palette is known.
-        const int width = static_cast<int>(info.output_width);
-        const int height = static_cast<int>(info.output_height);
-        if (palette) {
-            m_bitmap = QImage(width, height, QImage::Format_Indexed8);
-            m_bitmap.setColorTable({ navy });
-            m_bitmap.fill(0u);
-        } else {
-            m_bitmap = QImage(width, height, QImage::Format_RGB32);
-        }
+        // Made (unless prepareBitmap() made it) before jpeg_start_decompress,
+        // where a decode fails if it fails before the last row: the missing
+        // tables show there, and the palette's first pass and multi-scan
+        // files decode everything there.
+        const QSize size(static_cast<int>(info.output_width), static_cast<int>(info.output_height));
+        if (m_bitmap.size() != size)
+            m_bitmap = makeBitmap(size.width(), size.height());
         if (m_bitmap.isNull())
             ERREXIT1(&info, JERR_OUT_OF_MEMORY, 0);
 

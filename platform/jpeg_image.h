@@ -32,12 +32,22 @@ public:
     // (rows not reached are navy) and later draws show it without decoding.
     void draw(QPainter& painter, QPoint topLeft);
 
-    // The decoded bitmap; null before the first draw.
+    // Makes the bitmap that the first draw decodes into, at the picture's
+    // size and with its memory mapped, so that the draw only decodes. Decodes
+    // nothing; does nothing once the bitmap exists. A first draw without it
+    // makes the bitmap itself.
+    void prepareBitmap();
+
+    // The decoded bitmap; null before the first draw or prepareBitmap().
     const QImage& bitmap() const { return m_bitmap; }
     // How many full decodes have run: 0 before the first draw, then 1.
     int decodeCount() const { return m_decodeCount; }
 
 private:
+    // Screens of 8 bits or fewer and greyscale pictures get the palette
+    // decode into an 8-bit bitmap, the others 32-bit rows.
+    bool usesPalette() const { return m_screenBitsPerPixel <= 8 || m_grey; }
+    QImage makeBitmap(int width, int height) const;
     void decode();
     void decodeRows(int& rowsDecoded);
 
@@ -45,6 +55,7 @@ private:
     int m_screenBitsPerPixel;
     int m_width = 0;
     int m_height = 0;
+    bool m_grey = false;
     QImage m_bitmap;
     int m_decodeCount = 0;
 };

@@ -70,6 +70,12 @@ TForm1::TForm1(BandState& state, int screenDepth, QByteArray background)
     setTabOrder(clientArea(), order);
 }
 
+void TForm1::prepareFirstPaint()
+{
+    TForm::prepareFirstPaint();
+    Image1->prepareFirstPaint();
+}
+
 template <typename Control>
 void TForm1::create(Control* TForm1::*member, const form1::DirectControl& row)
 {

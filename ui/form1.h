@@ -78,6 +78,9 @@ public:
     FORM1_CHOICES(FORM1_DECLARE_HANDLER)
 #undef FORM1_DECLARE_HANDLER
 
+protected:
+    void prepareFirstPaint() override;
+
 private:
     template <typename Control>
     void create(Control* TForm1::*member, const form1::DirectControl& row);

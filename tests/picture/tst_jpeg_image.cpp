@@ -72,6 +72,8 @@ private slots:
     void firstDrawDecodesOnceThenCopies();
     void decodeMatchesBareLibjpeg_data();
     void decodeMatchesBareLibjpeg();
+    void preparedBitmapIsDecodedInto_data();
+    void preparedBitmapIsDecodedInto();
     void damagedDataDecodesToTheEnd_data();
     void damagedDataDecodesToTheEnd();
     void headerErrorThrows_data();
@@ -145,6 +147,34 @@ void TestJpegImage::decodeMatchesBareLibjpeg_data()
     QTest::newRow("restart every row, depth 24") << colourPicture(restarts) << 24 << QImage::Format_RGB32 << false;
     QTest::newRow("greyscale, depth 24") << colourPicture(grey) << 24 << QImage::Format_Indexed8 << true;
     QTest::newRow("greyscale, depth 8") << colourPicture(grey) << 8 << QImage::Format_Indexed8 << true;
+}
+
+void TestJpegImage::preparedBitmapIsDecodedInto_data()
+{
+    decodeMatchesBareLibjpeg_data();
+}
+
+void TestJpegImage::preparedBitmapIsDecodedInto()
+{
+    QFETCH(QByteArray, jpeg);
+    QFETCH(int, depth);
+    QFETCH(QImage::Format, format);
+
+    JpegImage picture(jpeg, depth);
+    picture.prepareBitmap();
+    QCOMPARE(picture.decodeCount(), 0);
+    QCOMPARE(picture.bitmap().size(), QSize(37, 21));
+    QCOMPARE(picture.bitmap().format(), format);
+    const uchar* prepared = picture.bitmap().constBits();
+    picture.prepareBitmap(); // a second time changes nothing
+    QCOMPARE(picture.bitmap().constBits(), prepared);
+
+    QImage canvas = whiteCanvas({ 37, 21 });
+    drawInto(picture, canvas);
+    QCOMPARE(picture.decodeCount(), 1);
+    QCOMPARE(picture.bitmap().constBits(), prepared);
+    const fixtures::Decoded bare = fixtures::bareDecode(jpeg, format == QImage::Format_Indexed8);
+    QCOMPARE(fixtures::difference(picture.bitmap(), bare.image, bare.image.height()), QString());
 }
 
 void TestJpegImage::decodeMatchesBareLibjpeg()
