@@ -4,9 +4,10 @@
 // Start-up: the display the window goes to (or one line on stderr and exit
 // code 1 when there is none that can show it), the application object
 // (title from the executable's name, icon, classic look, fonts, the screen's
-// depth for the picture decoder) while the session bus opens beside it, then
-// the window with its controls, picture
-// header and bindings, shown with the focus on its first tab stop. Shutdown:
+// depth for the picture decoder), then the window with its controls, picture
+// header and bindings, shown with the focus on its first tab stop. The
+// session bus is asked and opened on a thread of its own meanwhile, from the
+// display's check until the window is built (session_bus.h). Shutdown:
 // the window and all it owns, then the calculator state, then the
 // application object. The command line and the environment change nothing.
 
@@ -27,14 +28,14 @@ int main(int argc, char* argv[])
     const std::string name =
         argc > 0 ? QFileInfo(QString::fromLocal8Bit(argv[0])).fileName().toStdString() : std::string("resistor");
     platform::Application::prepareProcess();
+    platform::SessionBus sessionBus;
     if (const std::string problem = platform::chooseDisplay(); !problem.empty()) {
         std::fprintf(stderr, "%s: %s\n", name.c_str(), problem.c_str());
         return 1;
     }
-    if (const std::string warning = platform::avoidSilentSessionBus(); !warning.empty())
+    if (const std::string warning = sessionBus.checked(); !warning.empty())
         std::fprintf(stderr, "%s: %s\n", name.c_str(), warning.c_str());
     platform::exitOnFatalMessages(name);
-    platform::SessionBusOpener sessionBus;
 
     // Qt would take options such as -qwindowtitle, -reverse or -display from
     // the command line; the program takes none, so Qt sees only its name.

@@ -4,12 +4,14 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QThread>
+#include <QtGlobal>
 #include <cerrno>
 #include <cstddef>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <optional>
 #include <poll.h>
 #include <string_view>
@@ -70,8 +72,9 @@ std::optional<LocalAddress> firstLocalAddress(std::string_view addresses)
 }
 
 // Connects and sends the authentication request every client starts with;
-// true when the bus answers anything within the time.
-bool answers(const LocalAddress& bus, int timeoutMs)
+// true when the bus answers anything within the time, or when `stop` becomes
+// readable first (the program no longer needs the answer).
+bool answers(const LocalAddress& bus, int timeoutMs, int stop)
 {
     sockaddr_un address{};
     const std::size_t offset = bus.abstract ? 1 : 0; // an abstract name starts with a NUL
@@ -99,12 +102,12 @@ bool answers(const LocalAddress& bus, int timeoutMs)
         request += "\r\n";
         // A fresh socket's buffer always takes these few bytes at once.
         if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
-            pollfd reply{fd, POLLIN, 0};
-            int ready;
+            pollfd ready[] = {{fd, POLLIN, 0}, {stop, POLLIN, 0}};
+            int count;
             do
-                ready = poll(&reply, 1, timeoutMs);
-            while (ready < 0 && errno == EINTR);
-            answered = ready > 0;
+                count = poll(ready, stop < 0 ? 1 : 2, timeoutMs);
+            while (count < 0 && errno == EINTR);
+            answered = count > 0;
         }
     } else if (errno == EAGAIN) {
         answered = false; // its queue of connections is full: nobody takes them
@@ -114,35 +117,57 @@ bool answers(const LocalAddress& bus, int timeoutMs)
     return answered;
 }
 
+// The bus that waits for Qt's start-up (see SessionBus::checked()).
+SessionBus* waitingForQt = nullptr;
+
 } // namespace
 
-std::string avoidSilentSessionBus(int timeoutMs)
+SessionBus::SessionBus(int timeoutMs)
 {
     const char* addresses = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (!addresses)
-        return {};
-    const std::optional<LocalAddress> bus = firstLocalAddress(addresses);
-    if (!bus || answers(*bus, timeoutMs))
-        return {};
-    qputenv("DBUS_SESSION_BUS_ADDRESS", disabledAddress);
-    return "the session bus does not answer; accessibility is off";
-}
-
-namespace {
-
-// The opener that waits for Qt's start-up (see the constructor).
-SessionBusOpener* waitingForQt = nullptr;
-
-} // namespace
-
-SessionBusOpener::SessionBusOpener()
-{
-    const QByteArray address = qgetenv("DBUS_SESSION_BUS_ADDRESS");
-    if (address.isEmpty() || address == disabledAddress)
+    if (!addresses || !*addresses || std::strcmp(addresses, disabledAddress) == 0)
         return;
     // Qt takes the first thread that asks for its thread data for its main
-    // thread: that must be this one, not the opener's.
+    // thread: that must be this one, not the bus's.
     QThread::currentThread();
+    if (pipe2(m_stop, O_CLOEXEC) != 0)
+        m_stop[0] = m_stop[1] = -1;
+    // Only local addresses are asked; the others are left to Qt as they are.
+    m_thread = std::thread([this, bus = firstLocalAddress(addresses), timeoutMs] {
+        const bool answered = !bus || answers(*bus, timeoutMs, m_stop[0]);
+        std::unique_lock lock(m_mutex);
+        m_answered = answered;
+        m_asked = true;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return m_next != Next::Undecided; });
+        if (m_next == Next::Open) {
+            lock.unlock();
+            QDBusConnection::sessionBus();
+        }
+    });
+}
+
+SessionBus::~SessionBus()
+{
+    if (waitingForQt == this)
+        waitingForQt = nullptr;
+    wait();
+}
+
+std::string SessionBus::checked()
+{
+    if (!m_thread.joinable())
+        return {};
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_asked; });
+    }
+    if (!m_answered) {
+        decide(Next::Stop);
+        m_thread.join();
+        qputenv("DBUS_SESSION_BUS_ADDRESS", disabledAddress);
+        return "the session bus does not answer; accessibility is off";
+    }
     // Opening the bus reads the environment, which nothing may change
     // meanwhile. Qt's start-up takes the desktop's start-up notification out
     // of it; where there is one, the opening waits until Qt has taken it,
@@ -151,30 +176,43 @@ SessionBusOpener::SessionBusOpener()
         waitingForQt = this;
         qAddPreRoutine([] {
             if (waitingForQt)
-                waitingForQt->start();
+                waitingForQt->decide(Next::Open);
             waitingForQt = nullptr;
         });
-        return;
+    } else {
+        decide(Next::Open);
     }
-    start();
+    return {};
 }
 
-SessionBusOpener::~SessionBusOpener()
+void SessionBus::wait()
 {
-    if (waitingForQt == this)
-        waitingForQt = nullptr;
-    wait();
-}
-
-void SessionBusOpener::start()
-{
-    m_thread = std::thread([] { QDBusConnection::sessionBus(); });
-}
-
-void SessionBusOpener::wait()
-{
-    if (m_thread.joinable())
+    if (m_thread.joinable()) {
+        // Told nothing yet (the program is leaving early): no answer is
+        // waited for, and nothing is opened.
+        {
+            const std::lock_guard lock(m_mutex);
+            if (m_next == Next::Undecided) {
+                m_next = Next::Stop;
+                if (m_stop[1] >= 0)
+                    (void)!write(m_stop[1], "", 1);
+            }
+            m_changed.notify_all();
+        }
         m_thread.join();
+    }
+    for (int& fd : m_stop) {
+        if (fd >= 0)
+            close(fd);
+        fd = -1;
+    }
+}
+
+void SessionBus::decide(Next next)
+{
+    const std::lock_guard lock(m_mutex);
+    m_next = next;
+    m_changed.notify_all();
 }
 
 } // namespace platform

@@ -1,53 +1,65 @@
 #pragma once
 
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 
 namespace platform {
 
-// Qt talks to the session bus synchronously during start-up (for the
-// accessibility bridge) and waits for ever on a bus that accepts the
-// connection but never answers, as a stuck dbus-daemon does. This asks the
-// bus the first question of every connection, its authentication, and waits
-// a bounded time for the answer. When none comes, Qt is pointed at no bus at
-// all, so that the window shows without accessibility, and the returned line
-// says so; otherwise the line is empty and nothing changes.
+// The session bus at start-up. Qt talks to it synchronously while the
+// window is built (the accessibility bridge asks for its connection as the
+// first control is made): it waits for ever on a bus that accepts the
+// connection but never answers, as a stuck dbus-daemon does, and opening the
+// connection (the socket, the authentication, the bus's greeting) keeps the
+// main thread waiting for milliseconds.
 //
-// Only local (unix:path= and unix:abstract=) addresses are asked; others are
-// left to Qt as they are.
-std::string avoidSilentSessionBus(int timeoutMs = 2000);
-
-// Opens Qt's connection to the session bus on a thread of its own while the
-// application object starts up. The accessibility bridge asks for that
-// connection as soon as the window's first control is made, and opening it
-// (the socket, the authentication, the bus's greeting) would keep the main
-// thread waiting for milliseconds. It is the connection Qt opens in any case,
-// opened earlier and off the main thread; Qt then delivers its messages as
-// they come instead of holding them until the event loop runs, and nothing
-// listens on it before the window exists.
+// On a thread of its own, SessionBus asks the bus the first question of every
+// connection, its authentication, and waits a bounded time for the answer.
+// When none comes, Qt is pointed at no bus at all, so that the window shows
+// without accessibility. When the bus answers, the thread opens Qt's
+// connection while the application object starts up: the connection Qt
+// opens in any case, opened earlier and off the main thread, so that Qt
+// delivers its messages as they come instead of holding them until the event
+// loop runs; nothing listens on it before the window exists.
 //
-//   SessionBusOpener opener;   // after avoidSilentSessionBus(), before Qt
-//   Application app(...);      // the bus opens meanwhile
-//   opener.wait();             // before the window is built
+//   SessionBus bus;                  // before Qt, after the environment is set
+//   ...                              // choosing the display meanwhile
+//   warning = bus.checked();         // the bus's answer
+//   Application app(...);            // the connection opens meanwhile
+//   bus.wait();                      // before the window is built
 //
-// Nothing is opened without a session bus address or with the one that
-// avoidSilentSessionBus() sets for a silent bus. The program must change
-// neither the environment nor the locale until wait() returns.
-class SessionBusOpener {
+// Nothing happens without a session bus address. Only local (unix:path= and
+// unix:abstract=) addresses are asked; others are opened as they are. Between
+// checked() and wait() the program must change neither the environment nor
+// the locale.
+class SessionBus {
 public:
-    SessionBusOpener();
-    ~SessionBusOpener();
-    SessionBusOpener(const SessionBusOpener&) = delete;
-    SessionBusOpener& operator=(const SessionBusOpener&) = delete;
+    explicit SessionBus(int timeoutMs = 2000);
+    ~SessionBus();
+    SessionBus(const SessionBus&) = delete;
+    SessionBus& operator=(const SessionBus&) = delete;
+
+    // Waits for the bus's answer. Without one, points Qt at no bus and
+    // returns the line that says so; otherwise returns an empty line and
+    // lets the connection open.
+    std::string checked();
 
     // Returns once the connection is open or has failed to open (at once
-    // when nothing was opened).
+    // when nothing is opened).
     void wait();
 
 private:
-    void start();
+    enum class Next { Undecided, Open, Stop };
+    void decide(Next next);
 
     std::thread m_thread;
+    int m_stop[2] = {-1, -1}; // a pipe that ends the question early
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_asked = false;
+    bool m_answered = true;
+    Next m_next = Next::Undecided;
 };
 
 } // namespace platform
