@@ -118,6 +118,12 @@ class ScreenReader(unittest.TestCase):
     window's other states stay as Qt reports them."""
 
     def test_frame_is_not_resizable(self):
+        # The state is the program's own, the same under every window
+        # manager. Under mutter with the accessibility bus running, the
+        # window is now and then not shown within the tests' bounds, with the
+        # program of the last release as with this one: not a stable test.
+        if session.WM == "mutter":
+            self.skipTest("mutter with the accessibility bus does not always show the window in time")
         import pyatspi
         with Session(wm=session.WM, accessibility=True) as s:
             app = s.start(session.PROGRAM)
