@@ -166,7 +166,6 @@ void JpegImage::decodeRows(int& rowsDecoded)
         info.scale_num = 1;
         info.scale_denom = 1;
         info.do_block_smoothing = TRUE;
-        const bool grey = m_grey;
         const bool palette = usesPalette();
         if (palette) {
             info.quantize_colors = TRUE;
@@ -179,7 +178,7 @@ void JpegImage::decodeRows(int& rowsDecoded)
         // error of libjpeg's on either kind of screen rather than wrong
         // colours. Without a palette the rows go straight into the bitmap, in
         // the layout that repaints without conversion.
-        if (!grey)
+        if (!m_grey)
             info.out_color_space = palette ? JCS_RGB : rgb32Space;
         jpeg_calc_output_dimensions(&info);
 
