@@ -243,21 +243,42 @@ void TForm::showAtDesignedPlace()
         setFixedSize(size());
     if (QWidget* first = nextTabStop(nullptr, true))
         first->setFocus(Qt::ActiveWindowFocusReason);
+    sizeBackingStore();
     show();
     prepareFirstPaint();
 }
 
-void TForm::prepareFirstPaint()
+QBackingStore* TForm::x11BackingStore()
 {
     // Only X's store has its image from the moment it has a size (Qt 6.4's
-    // Wayland store crashes when asked for it before its first paint); the
-    // repaint takes the store as it is when the size already matches.
-    QBackingStore* store = backingStore();
-    if (!store || QGuiApplication::platformName() != QLatin1String("xcb"))
+    // Wayland store crashes when asked for it before its first paint).
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return nullptr;
+    create();
+    return backingStore();
+}
+
+void TForm::sizeBackingStore()
+{
+    // X's store is shared memory that the X server makes for it, one round
+    // trip. Before show() the server answers at once; after it, the answer
+    // waits behind the server's work for the window manager framing the new
+    // window (3 to 5 ms here). The repaint takes the store as it is when the
+    // size already matches.
+    if (QBackingStore* store = x11BackingStore())
+        store->resize(size());
+}
+
+void TForm::prepareFirstPaint()
+{
+    QBackingStore* store = x11BackingStore();
+    if (!store)
         return;
-    store->resize(size());
-    if (const QPaintDevice* device = store->paintDevice(); device && device->devType() == QInternal::Image)
-        mapForWriting(*static_cast<const QImage*>(device));
+    store->resize(size()); // nothing to do unless the size changed
+    // What the store holds before the first paint is never shown: that paint
+    // covers the whole window.
+    if (QPaintDevice* device = store->paintDevice(); device && device->devType() == QInternal::Image)
+        writeAhead(*static_cast<QImage*>(device), 0u);
 }
 
 } // namespace platform

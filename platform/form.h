@@ -28,6 +28,7 @@
 #include <memory>
 
 class QAction;
+class QBackingStore;
 
 namespace platform {
 
@@ -88,9 +89,9 @@ public:
 protected:
     // Called once the window is shown: the window manager takes milliseconds
     // to frame and map a new window, and meanwhile the memory its first paint
-    // writes is made ready. The form makes its backing store at the window's
-    // size with the pages mapped; a form with controls that keep memory of
-    // their own (a picture's bitmap) prepares them too.
+    // writes is made ready. The form writes its backing store (made at the
+    // window's size before show()) once over; a form with controls that keep
+    // memory of their own (a picture's bitmap) prepares them too, first.
     virtual void prepareFirstPaint();
 
     bool focusNextPrevChild(bool next) override;
@@ -98,6 +99,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The backing store on X, made with the native window if need be; null
+    // elsewhere.
+    QBackingStore* x11BackingStore();
+    void sizeBackingStore();
     bool handleKey(QWidget* receiver, QKeyEvent* key);
     bool pressMeans(const QKeyEvent& press, Qt::Key key) const;
     void collectDepthFirst(QWidget* parent, QList<QWidget*>& out) const;

@@ -120,17 +120,18 @@ void JpegImage::prepareBitmap()
 
 QImage JpegImage::makeBitmap(int width, int height) const
 {
-    // The colour rows are left for the decoder to fill; decode() makes the
-    // ones a failed decode did not reach navy, so a good decode writes each
-    // pixel once. The palette bitmap starts as index 0, navy until the
-    // palette is known.
+    // The bitmap starts navy: the colour one as navy pixels, the palette one
+    // as index 0, navy until the palette is known. Writing it here, where
+    // prepareBitmap() makes it ahead of the first paint, leaves the decode
+    // memory that is written already (pages.h).
     QImage bitmap(width, height, usesPalette() ? QImage::Format_Indexed8 : QImage::Format_RGB32);
     if (bitmap.isNull())
         return bitmap;
-    mapForWriting(bitmap);
     if (usesPalette()) {
         bitmap.setColorTable({ navy });
-        bitmap.fill(0u);
+        writeAhead(bitmap, 0u);
+    } else {
+        writeAhead(bitmap, navy);
     }
     return bitmap;
 }

@@ -33,7 +33,8 @@ public:
     void draw(QPainter& painter, QPoint topLeft);
 
     // Makes the bitmap that the first draw decodes into, at the picture's
-    // size and with its memory mapped, so that the draw only decodes. Decodes
+    // size, navy, with its memory mapped and written, so that the draw only
+    // decodes. Decodes
     // nothing; does nothing once the bitmap exists. A first draw without it
     // makes the bitmap itself.
     void prepareBitmap();

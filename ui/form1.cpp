@@ -72,8 +72,10 @@ TForm1::TForm1(BandState& state, int screenDepth, QByteArray background)
 
 void TForm1::prepareFirstPaint()
 {
-    TForm::prepareFirstPaint();
+    // The picture's bitmap first: the first paint decodes into it before it
+    // copies anything into the store.
     Image1->prepareFirstPaint();
+    TForm::prepareFirstPaint();
 }
 
 template <typename Control>

@@ -165,6 +165,7 @@ void TestJpegImage::preparedBitmapIsDecodedInto()
     QCOMPARE(picture.decodeCount(), 0);
     QCOMPARE(picture.bitmap().size(), QSize(37, 21));
     QCOMPARE(picture.bitmap().format(), format);
+    QVERIFY(allNavyFrom(picture.bitmap(), 0)); // what a paint could show before the decode
     const uchar* prepared = picture.bitmap().constBits();
     picture.prepareBitmap(); // a second time changes nothing
     QCOMPARE(picture.bitmap().constBits(), prepared);
