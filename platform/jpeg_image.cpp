@@ -114,24 +114,29 @@ JpegImage::JpegImage(QByteArray data, int screenBitsPerPixel)
 
 void JpegImage::prepareBitmap()
 {
-    if (m_decodeCount == 0 && m_bitmap.isNull())
-        m_bitmap = makeBitmap(m_width, m_height);
+    if (m_decodeCount != 0 || !m_bitmap.isNull())
+        return;
+    m_bitmap = makeBitmap(m_width, m_height);
+    // Made ahead of the paint, the colour bitmap is written once over too
+    // (pages.h), navy as a failed decode leaves the rows it did not reach;
+    // the palette one is written already.
+    if (m_bitmap.format() == QImage::Format_RGB32)
+        writeAhead(m_bitmap, navy);
 }
 
 QImage JpegImage::makeBitmap(int width, int height) const
 {
-    // The bitmap starts navy: the colour one as navy pixels, the palette one
-    // as index 0, navy until the palette is known. Writing it here, where
-    // prepareBitmap() makes it ahead of the first paint, leaves the decode
-    // memory that is written already (pages.h).
+    // The colour rows are left for the decoder to fill; decode() makes the
+    // ones a failed decode did not reach navy, so a good decode writes each
+    // pixel once. The palette bitmap starts as index 0, navy until the
+    // palette is known.
     QImage bitmap(width, height, usesPalette() ? QImage::Format_Indexed8 : QImage::Format_RGB32);
     if (bitmap.isNull())
         return bitmap;
+    mapForWriting(bitmap);
     if (usesPalette()) {
         bitmap.setColorTable({ navy });
-        writeAhead(bitmap, 0u);
-    } else {
-        writeAhead(bitmap, navy);
+        bitmap.fill(0u);
     }
     return bitmap;
 }
