@@ -117,11 +117,12 @@ void JpegImage::prepareBitmap()
     if (m_decodeCount != 0 || !m_bitmap.isNull())
         return;
     m_bitmap = makeBitmap(m_width, m_height);
-    // Made ahead of the paint, the colour bitmap is written once over too
-    // (pages.h), navy as a failed decode leaves the rows it did not reach;
-    // the palette one is written already.
+    // Made ahead of the paint, the colour bitmap (mapped by makeBitmap()) is
+    // written once over too (see writeAhead() in pages.h), navy as a failed
+    // decode leaves the rows it did not reach; the palette one is written
+    // already.
     if (m_bitmap.format() == QImage::Format_RGB32)
-        writeAhead(m_bitmap, navy);
+        m_bitmap.fill(navy);
 }
 
 QImage JpegImage::makeBitmap(int width, int height) const

@@ -34,9 +34,8 @@ public:
 
     // Makes the bitmap that the first draw decodes into, at the picture's
     // size, navy, with its memory mapped and written, so that the draw only
-    // decodes. Decodes
-    // nothing; does nothing once the bitmap exists. A first draw without it
-    // makes the bitmap itself.
+    // decodes. Decodes nothing; does nothing once the bitmap exists. A first
+    // draw without it makes the bitmap itself.
     void prepareBitmap();
 
     // The decoded bitmap; null before the first draw or prepareBitmap().
