@@ -307,6 +307,10 @@ WINDOW_MANAGERS = {
     # D-Bus names and needs no other GNOME service.
     "mutter": ["mutter", "--x11", "--replace", "--sm-disable"],
     "icewm": ["icewm", "--replace"],
+    "fluxbox": ["fluxbox"],
+    # KDE Plasma's window manager with its default decoration (Breeze).
+    # KWIN_COMPOSE=N keeps it from compositing.
+    "kwin_x11": ["env", "KWIN_COMPOSE=N", "kwin_x11", "--replace"],
 }
 
 

@@ -480,16 +480,18 @@ class Session(desktop.Desktop):
     def title_button(self, client, from_right):
         """The centre of a title-bar button, counted from the right (0: the
         rightmost)."""
-        if self.wm == "mutter":
-            # Mutter draws its buttons into the frame window, and GNOME's
-            # layout has only the close button: a square as high as the
-            # title bar at its right end.
+        buttons = self.title_buttons(client)
+        if not buttons:
+            # Mutter and kwin draw their buttons into the frame window.
+            # GNOME's layout has only the close button, and the close button
+            # is the rightmost in every layout: a square as high as the title
+            # bar at its right end.
             if from_right != 0:
-                raise AssertionError("mutter's title bar has only the close button")
+                raise AssertionError(f"{self.wm} draws its title-bar buttons into the frame: only the close "
+                                     "button can be found")
             x, y, w, _ = self.geometry(client)
             _, _, top, _ = self.frame_extents(client)
             return x + w - top // 2, y - top // 2
-        buttons = self.title_buttons(client)
         if len(buttons) <= from_right:
             raise AssertionError(f"title-bar buttons found: {buttons}")
         x, y, w, h = buttons[-1 - from_right]

@@ -21,9 +21,20 @@ def close_button(s, win):
     s.click(*s.title_button(win.client, from_right=0))
 
 
+# Window managers that bind no key to the window menu. Each opens it on a
+# right click on the title bar, and Close is its last item.
+MENU_BY_TITLE_BAR = {"kwin_x11", "fluxbox"}
+
+
 def window_menu(s, win):
     before = set(s.viewable_top_levels())
-    s.key("alt+space")
+    if session.WM in MENU_BY_TITLE_BAR:
+        x, y, w, _ = win.client_geometry
+        s.click(x + w // 3, y - win.frame_extents[2] // 2, button=3)
+        choose_close = ["Up", "Return"]
+    else:
+        s.key("alt+space")
+        choose_close = ["c"]  # "_Close" under xfwm4, openbox and icewm
 
     def menu_painted():
         # The menu: a new window on the screen, smaller than it (window
@@ -40,7 +51,7 @@ def window_menu(s, win):
                     return True, window
         return False, seen
     poll(menu_painted, "the window menu to be shown")
-    s.key("c")  # "_Close" under both window managers
+    s.key(*choose_close)
 
 
 def net_close_window(s, win):

@@ -22,9 +22,10 @@ def by_request(s, win, on):
 
 def by_button(s, win, on):
     # The maximise button is the second from the right under the window
-    # managers' default layouts; it toggles. GNOME's title bar has none: a
-    # double-click on it maximises and restores.
-    if session.WM == "mutter":
+    # managers' default layouts; it toggles. Where the window manager draws
+    # its buttons into the frame (mutter, whose GNOME layout has none, and
+    # kwin), a double-click on the title bar maximises and restores.
+    if not s.title_buttons(win.client):
         x, y, w, _ = win.client_geometry
         s.xdotool("mousemove", "--sync", x + w // 3, y - win.frame_extents[2] // 2, "click", "--repeat", 2, 1)
     else:
@@ -60,6 +61,13 @@ def uncovered_is_navy(shot, win):
     below = shot.crop(ox, oy + H, W, ch - H)
     bad = sum(1 for data in (right, below) for i in range(0, len(data), 3) if data[i:i + 3] != bytes(NAVY))
     return bad == 0, bad
+
+
+def followed(start, end, dx, dy):
+    """Whether a window moved from `start` to `end` with a pointer that moved
+    by (dx, dy): the same way, at least half as far and no further."""
+    return all(abs(d) <= 1 if w == 0 else d * w > 0 and abs(w) <= 2 * abs(d) <= 2 * abs(w)
+               for d, w in ((end[0] - start[0], dx), (end[1] - start[1], dy)))
 
 
 class Maximise(session.SessionTestCase):
@@ -143,6 +151,12 @@ class Maximise(session.SessionTestCase):
                 self.assertEqual(during, [win.client_geometry[2:]] * steps, "sizes while the button was down")
                 self.assertEqual(after.client_area, CLIENT_SIZE, repr(after))
                 moved = (before.frame_top_left[0] + dx, before.frame_top_left[1] + dy)
+                if session.WM == "fluxbox":
+                    # Fluxbox lets a window it moves lag behind the pointer:
+                    # the window must have followed it, if not all the way.
+                    self.assertTrue(followed(before.frame_top_left, after.frame_top_left, dx, dy)
+                                    or (not moves and after.frame_top_left == before.frame_top_left), repr(after))
+                    continue
                 # xfwm4 moves a window that it may not resize by its edges too.
                 places = [moved] if moves else [before.frame_top_left, moved]
                 self.assertIn(after.frame_top_left, places, repr(after))
