@@ -15,7 +15,18 @@ for tool in desktop-file-validate appstreamcli; do
     fi
 done
 desktop-file-validate "$resources/resistor.desktop"
-appstreamcli validate --no-net "$resources/resistor.metainfo.xml"
+appstreamcli validate --pedantic --no-net "$resources/resistor.metainfo.xml"
+
+# A software centre lists the releases from the metadata: each release of the
+# Debian changelog is there, with its date.
+while read -r version date; do
+    grep -q "<release version=\"$version\" date=\"$date\">" "$resources/resistor.metainfo.xml" || {
+        echo "resistor.metainfo.xml lacks the release $version of $date that packaging/changelog has"
+        exit 1
+    }
+done < <(awk '/^resistor \(/ { version = substr($2, 2, length($2) - 2) }
+              /^ -- / { cmd = "date -u -d \"" substr($0, index($0, ">") + 3) "\" +%F"; cmd | getline day; close(cmd)
+                        print version, day }' "$resources/../packaging/changelog")
 
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
