@@ -63,6 +63,11 @@ std::unique_ptr<Keymap> Keymap::fromNames(const char* layouts, const char* varia
     return keymap ? std::unique_ptr<Keymap>(new Keymap(keymap)) : nullptr;
 }
 
+std::unique_ptr<Keymap> Keymap::of(xkb_keymap* keymap)
+{
+    return keymap ? std::unique_ptr<Keymap>(new Keymap(xkb_keymap_ref(keymap))) : nullptr;
+}
+
 Keymap::State Keymap::lockedTo(int group) const
 {
     // A state locked to the group resolves it for each key the way the

@@ -22,6 +22,8 @@ public:
     // A keymap compiled from layout names as setxkbmap takes them, for
     // example "us,ru" with variants ",", or "us" with "dvorak".
     static std::unique_ptr<Keymap> fromNames(const char* layouts, const char* variants = "");
+    // A keymap compiled already, of which it keeps a reference of its own.
+    static std::unique_ptr<Keymap> of(xkb_keymap* keymap);
 
     ~Keymap();
     Keymap(const Keymap&) = delete;

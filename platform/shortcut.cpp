@@ -29,7 +29,7 @@ bool keyIsLetter(const KeyPress& press, Qt::Key letter, const Keymap* keymap)
         // only a key Qt read as no Latin letter at all stands in.
         return press.key == letter || (inUsPosition && !isLatinLetter(press.key));
     }
-    const auto character = static_cast<char32_t>(U'a' + (letter - Qt::Key_A)); // Latin keysyms are ASCII
+    const auto character = static_cast<char32_t>(U'a' + (letter - Qt::Key_A)); // what the key types alone
     if (keymap->keyTypes(press.keycode, press.group, character))
         return true;
     return inUsPosition && !keymap->groupTypes(press.group, character);

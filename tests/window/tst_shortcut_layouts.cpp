@@ -55,12 +55,13 @@ QList<Layout> listedLayouts()
     return xml.hasError() ? QList<Layout>{} : layouts;
 }
 
-// What each key types pressed alone in the keymap's first group, as a user
-// sees it, read through xkbcommon's own key-press state rather than through
-// the keymap's tables that platform::Keymap reads.
-class TypedAlone {
+// One layout compiled once (compiling is most of the run time), and what each
+// key types pressed alone in its first group, as a user sees it: read through
+// xkbcommon's own key-press state rather than through the keymap's tables
+// that platform::Keymap reads.
+class CompiledLayout {
 public:
-    explicit TypedAlone(const Layout& names)
+    explicit CompiledLayout(const Layout& names)
     {
         const QByteArray layout = names.layout.toUtf8();
         const QByteArray variant = names.variant.toUtf8();
@@ -72,16 +73,17 @@ public:
         if (m_keymap)
             m_state = xkb_state_new(m_keymap);
     }
-    ~TypedAlone()
+    ~CompiledLayout()
     {
         xkb_state_unref(m_state);
         xkb_keymap_unref(m_keymap);
     }
-    TypedAlone(const TypedAlone&) = delete;
-    TypedAlone& operator=(const TypedAlone&) = delete;
+    CompiledLayout(const CompiledLayout&) = delete;
+    CompiledLayout& operator=(const CompiledLayout&) = delete;
 
     bool valid() const { return m_state; }
-    QString text(quint32 keycode) const
+    std::unique_ptr<platform::Keymap> keymap() const { return platform::Keymap::of(m_keymap); }
+    QString typedAlone(quint32 keycode) const
     {
         char buffer[64];
         xkb_state_key_get_utf8(m_state, keycode, buffer, sizeof buffer);
@@ -142,15 +144,13 @@ private slots:
         // which xkeyboard-config does not ship.
         if (!QFile::exists(QStringLiteral(XKB_BASE "/symbols/") + layout))
             QSKIP("no symbols file for the layout");
-        const std::unique_ptr<platform::Keymap> keymap =
-            platform::Keymap::fromNames(qPrintable(layout), qPrintable(variant));
-        QVERIFY(keymap);
-        const TypedAlone typed({layout, variant});
-        QVERIFY(typed.valid());
+        const CompiledLayout compiled({layout, variant});
+        QVERIFY(compiled.valid());
+        const std::unique_ptr<platform::Keymap> keymap = compiled.keymap();
 
         QList<quint32> typingQ;
         for (quint32 keycode = 8; keycode < 256; ++keycode) {
-            if (typed.text(keycode) == u"q")
+            if (compiled.typedAlone(keycode) == u"q")
                 typingQ.push_back(keycode);
         }
         const QList<quint32> closing = ctrlQKeys(*keymap);
