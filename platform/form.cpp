@@ -12,31 +12,11 @@
 #include "error_box.h"
 #include "keymap.h"
 #include "pages.h"
+#include "shortcut.h"
 #include "x11_frame.h"
 #include "x11_icon_name.h"
 
 namespace platform {
-
-namespace {
-
-// The X keycode of the key in the letter's US position (AD01 for Q) on the
-// evdev keymap that every current X server and Wayland compositor uses,
-// whatever the layout; 0 for the letters no shortcut of ours needs.
-constexpr quint32 usKeycodeOf(Qt::Key key)
-{
-    return key == Qt::Key_Q ? 24 : 0;
-}
-
-constexpr bool isLatinLetter(int key)
-{
-    return key >= Qt::Key_A && key <= Qt::Key_Z;
-}
-
-// The modifiers that make a shortcut, as the classic desktop has them: a
-// held Super (Qt's Meta), Hyper or AltGr does not change it.
-constexpr Qt::KeyboardModifiers shortcutModifiers = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
-
-} // namespace
 
 TForm::TForm()
     : m_client(new QWidget(this))
@@ -80,7 +60,8 @@ QAction* TForm::addMenuCommand(const QString& caption, const QKeySequence& short
 {
     auto* action = new QAction(caption, this);
     // The caption stays exactly as given: no shortcut text beside it and no
-    // access key (the caption has no '&').
+    // access key (the caption has no '&'). The action keeps the shortcut
+    // for a screen reader to tell; the form matches it itself (handleKey).
     action->setShortcut(shortcut);
     action->setShortcutContext(Qt::WindowShortcut);
     action->setShortcutVisibleInContextMenu(false);
@@ -158,36 +139,20 @@ bool TForm::focusNextPrevChild(bool next)
     return false;
 }
 
-bool TForm::pressMeans(const QKeyEvent& press, Qt::Key key) const
-{
-    if (press.key() == key)
-        return true;
-    const quint32 keycode = usKeycodeOf(key);
-    if (keycode == 0 || press.nativeScanCode() != keycode)
-        return false;
-    // Qt reads the key from the active group (with Ctrl held, from another
-    // group when the active one has no Latin letter there). Only where the
-    // active group has no key for the letter, as a Russian one, does the key
-    // in its US position stand for it; on AZERTY or Dvorak that key is
-    // another letter or a sign.
-    const std::shared_ptr<const Keymap> keymap = m_keymap ? m_keymap : Keymap::ofServer();
-    if (!keymap)
-        return !isLatinLetter(press.key()); // without a keymap, what Qt read has to do
-    const int group = Keymap::groupOfState(press.nativeModifiers());
-    const auto letter = static_cast<quint32>('a' + (key - Qt::Key_A)); // Latin keysyms are ASCII
-    return !keymap->keyTypesLatinLetter(keycode, group) && !keymap->groupTypes(group, letter);
-}
-
 bool TForm::handleKey(QWidget* receiver, QKeyEvent* key)
 {
-    const Qt::KeyboardModifiers modifiers = key->modifiers() & shortcutModifiers;
-
-    // Qt matches a shortcut itself only with exactly its modifiers held and
-    // only by the key Qt read; what it leaves, with Super held or in a group
-    // without the letter, arrives here.
+    const KeyPress press{key->key(), key->modifiers(), key->nativeScanCode(),
+                         Keymap::groupOfState(key->nativeModifiers())};
+    std::shared_ptr<const Keymap> keymap;
     for (const MenuCommand& command : m_commands) {
         const QKeyCombination combination = command.shortcut[0];
-        if (modifiers == combination.keyboardModifiers() && pressMeans(*key, combination.key())) {
+        // Only a press with the shortcut's modifiers is worth reading the
+        // server's keymap for.
+        if (shortcutModifiers(press.modifiers) != combination.keyboardModifiers())
+            continue;
+        if (!keymap)
+            keymap = m_keymap ? m_keymap : Keymap::ofServer();
+        if (matchesShortcut(press, combination, keymap.get())) {
             command.action->trigger();
             return true;
         }
@@ -195,7 +160,7 @@ bool TForm::handleKey(QWidget* receiver, QKeyEvent* key)
 
     const bool forward = key->key() == Qt::Key_Right || key->key() == Qt::Key_Down;
     const bool backward = key->key() == Qt::Key_Left || key->key() == Qt::Key_Up;
-    if ((!forward && !backward) || modifiers != Qt::NoModifier)
+    if ((!forward && !backward) || shortcutModifiers(press.modifiers) != Qt::NoModifier)
         return false;
     QWidget* target = nextSibling(receiver, forward);
     if (!target)
@@ -208,10 +173,21 @@ bool TForm::handleKey(QWidget* receiver, QKeyEvent* key)
 
 bool TForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+    const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride;
+    if (key && watched->isWidgetType()) {
         auto* receiver = static_cast<QWidget*>(watched);
-        if (receiver->window() == this)
+        if (receiver->window() == this) {
+            // Qt's shortcut map acts on a press before the press is
+            // delivered unless the focused control takes it over. The form
+            // takes every press over, so that its shortcuts are matched in
+            // handleKey alone: the map would also match a key with a Shift
+            // it thinks the key used up.
+            if (event->type() == QEvent::ShortcutOverride) {
+                event->accept();
+                return true;
+            }
             return handleKey(receiver, static_cast<QKeyEvent*>(event));
+        }
     }
     return QMainWindow::eventFilter(watched, event);
 }

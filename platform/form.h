@@ -14,8 +14,9 @@
 //   they arrive at (a container they arrive at holds the focus itself);
 // - a Ctrl+Q style menu shortcut is the key that types its letter in the
 //   active keyboard group or, in a group that has no key for the letter (a
-//   Russian one), the key in the letter's US position; only Shift, Ctrl and
-//   Alt count, so a held Super changes nothing;
+//   Russian or Hebrew one), the key in the letter's US position; exactly
+//   Shift, Ctrl and Alt count, so a held Super changes nothing and
+//   Ctrl+Shift+Q is no Ctrl+Q (shortcut.h);
 // - a fixed frame that can still be maximised.
 
 #include <QKeySequence>
@@ -104,7 +105,6 @@ private:
     QBackingStore* x11BackingStore();
     void sizeBackingStore();
     bool handleKey(QWidget* receiver, QKeyEvent* key);
-    bool pressMeans(const QKeyEvent& press, Qt::Key key) const;
     void collectDepthFirst(QWidget* parent, QList<QWidget*>& out) const;
     bool isTabStop(QWidget* control) const;
 

@@ -20,11 +20,6 @@ Context newContext()
     return Context(xkb_context_new(XKB_CONTEXT_NO_FLAGS));
 }
 
-bool isLatinLetter(xkb_keysym_t sym)
-{
-    return (sym >= XKB_KEY_a && sym <= XKB_KEY_z) || (sym >= XKB_KEY_A && sym <= XKB_KEY_Z);
-}
-
 } // namespace
 
 Keymap::Keymap(xkb_keymap* keymap)
@@ -68,47 +63,51 @@ std::unique_ptr<Keymap> Keymap::fromNames(const char* layouts, const char* varia
     return keymap ? std::unique_ptr<Keymap>(new Keymap(keymap)) : nullptr;
 }
 
-std::unique_ptr<xkb_state, void (*)(xkb_state*)> Keymap::lockedTo(int group) const
+std::unique_ptr<Keymap> Keymap::of(xkb_keymap* keymap)
+{
+    return keymap ? std::unique_ptr<Keymap>(new Keymap(xkb_keymap_ref(keymap))) : nullptr;
+}
+
+Keymap::State Keymap::lockedTo(int group) const
 {
     // A state locked to the group resolves it for each key the way the
     // server does, so that a key with fewer groups wraps.
-    std::unique_ptr<xkb_state, void (*)(xkb_state*)> state(xkb_state_new(m_keymap), xkb_state_unref);
+    State state(xkb_state_new(m_keymap), xkb_state_unref);
     if (state)
         xkb_state_update_mask(state.get(), 0, 0, 0, 0, 0, static_cast<xkb_layout_index_t>(group));
     return state;
 }
 
-template <typename Found>
-bool Keymap::anyLevelSym(xkb_state* state, quint32 keycode, Found found) const
+bool Keymap::keyTypes(xkb_state* state, quint32 keycode, char32_t character) const
 {
     const xkb_layout_index_t layout = xkb_state_key_get_layout(state, keycode);
     if (layout == XKB_LAYOUT_INVALID)
         return false;
-    for (xkb_level_index_t level = 0; level < 2; ++level) {
-        const xkb_keysym_t* syms = nullptr;
-        const int count = xkb_keymap_key_get_syms_by_level(m_keymap, keycode, layout, level, &syms);
-        for (int i = 0; i < count; ++i) {
-            if (found(syms[i]))
-                return true;
-        }
+    // Level 0 is what the key types alone, whatever its type. The keysym is
+    // compared by its character: some layouts give a letter by its Unicode
+    // keysym (0x1000071 for q) rather than the Latin one.
+    const xkb_keysym_t* syms = nullptr;
+    const int count = xkb_keymap_key_get_syms_by_level(m_keymap, keycode, layout, 0, &syms);
+    for (int i = 0; i < count; ++i) {
+        if (xkb_keysym_to_utf32(syms[i]) == character)
+            return true;
     }
     return false;
 }
 
-bool Keymap::keyTypesLatinLetter(quint32 keycode, int group) const
+bool Keymap::keyTypes(quint32 keycode, int group, char32_t character) const
 {
-    const auto state = lockedTo(group);
-    return state && anyLevelSym(state.get(), keycode, isLatinLetter);
+    const State state = lockedTo(group);
+    return state && keyTypes(state.get(), keycode, character);
 }
 
-bool Keymap::groupTypes(int group, quint32 keysym) const
+bool Keymap::groupTypes(int group, char32_t character) const
 {
-    const auto state = lockedTo(group);
+    const State state = lockedTo(group);
     if (!state)
         return false;
-    const auto same = [keysym](xkb_keysym_t sym) { return sym == keysym; };
     for (xkb_keycode_t code = xkb_keymap_min_keycode(m_keymap); code <= xkb_keymap_max_keycode(m_keymap); ++code) {
-        if (anyLevelSym(state.get(), code, same))
+        if (keyTypes(state.get(), code, character))
             return true;
     }
     return false;

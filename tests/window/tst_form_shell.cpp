@@ -173,6 +173,9 @@ private slots:
             {"ru: Ctrl+Alt+Й", "ru", "", 0, 24, cyrillicShortI, ctrl | Qt::AltModifier, false},
             {"ru: Ctrl+Ф", "ru", "", 0, 38, 0x424, ctrl, false},
             {"gr: Ctrl+;, in the US Q position", "gr", "", 0, 24, Qt::Key_Semicolon, ctrl, true},
+            {"il: Ctrl+/, in the US Q position", "il", "", 0, 24, Qt::Key_Slash, ctrl, true},
+            {"il: Ctrl+Shift+Q, in the US Q position", "il", "", 0, 24, q, ctrl | Qt::ShiftModifier, false},
+            {"ge: Ctrl+Shift+Q, in the US Q position", "ge", "", 0, 24, q, ctrl | Qt::ShiftModifier, false},
             {"us,ru, Russian group: Ctrl+Q as Qt reads it", "us,ru", "", 1, 24, q, ctrl, true},
             {"us,ru, Russian group: Ctrl+Super+Й", "us,ru", "", 1, 24, cyrillicShortI, ctrl | Qt::MetaModifier, true},
             {"ru,fr, French group: Ctrl+A", "ru,fr", "", 1, 24, Qt::Key_A, ctrl, false},
@@ -204,6 +207,26 @@ private slots:
         QSignalSpy closing(w.form.get(), &platform::TForm::closing);
         sendKey(w.form->Button1, key, Qt::KeyboardModifiers(modifiers), quint32(keycode), {}, group);
         QCOMPARE(closing.count(), closes ? 1 : 0);
+    }
+
+    // Qt's shortcut map acts on a press before the focused control sees it,
+    // and it also tries the key without a Shift it thinks the key used up:
+    // on Hebrew, where Shift on the US Q key types Q, Ctrl+Shift on that key
+    // would be Ctrl+Q. It takes no press in the form; the form matches.
+    void shortcutMapTakesNoPress_data()
+    {
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Ctrl+Q") << int(Qt::ControlModifier);
+        QTest::newRow("Ctrl+Shift+Q") << int(Qt::ControlModifier | Qt::ShiftModifier);
+    }
+    void shortcutMapTakesNoPress()
+    {
+        QFETCH(int, modifiers);
+        Window w;
+        QSignalSpy closing(w.form.get(), &platform::TForm::closing);
+        const auto held = Qt::KeyboardModifiers(modifiers);
+        QVERIFY(!qt_sendShortcutOverrideEvent(w.form->Button4, 0, Qt::Key_Q, held, {}));
+        QCOMPARE(closing.count(), 0);
     }
 
     void applicationTitleFromExecutable_data()

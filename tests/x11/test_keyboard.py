@@ -1,7 +1,8 @@
 """Ctrl+Q closes the program on every keyboard layout: on a layout that types
 Latin letters it is the key that types q, wherever the layout puts it; on one
-that types none (Russian) it is the key in the US Q position. Only Shift, Ctrl
-and Alt count: Ctrl+Super+Q closes too, Ctrl+Shift+Q and Ctrl+Alt+Q do not.
+that types none without Shift (Russian, Hebrew) it is the key in the US Q
+position. Only Shift, Ctrl and Alt count: Ctrl+Super+Q closes too,
+Ctrl+Shift+Q and Ctrl+Alt+Q do not.
 
 Keys go in as raw key codes through XTest, as a keyboard sends them, so that
 the layout alone decides what they type: key code 24 is the US Q position on
@@ -34,6 +35,10 @@ LAYOUTS = [
     ("us,ru, Russian, Super held as well", ["-layout", "us,ru"], 1, (US_Q, "Cyrillic_shorti"), [],
      ["Control_L", "Super_L"]),
     ("ru,us", ["-layout", "ru,us"], 0, (US_Q, "Cyrillic_shorti"), [], ["Control_L"]),
+    # Latin capitals with Shift only: the key in the US Q position types Q
+    # with Shift, and Ctrl+Shift on it is still no Ctrl+Q.
+    ("il", ["-layout", "il"], 0, (US_Q, "slash"), [], ["Control_L"]),
+    ("ge", ["-layout", "ge"], 0, (US_Q, "Georgian_khar"), [], ["Control_L"]),
     # The press's own group counts, not the first one.
     ("ru,fr with the French group locked", ["-layout", "ru,fr"], 1, (38, "q"), [(US_Q, "a")], ["Control_L"]),
 ]
