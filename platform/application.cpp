@@ -1,7 +1,6 @@
 #include "application.h"
 
 #include <QFileInfo>
-#include <QPalette>
 #include <QScreen>
 #include <QProxyStyle>
 #include <QStyleFactory>
@@ -15,37 +14,11 @@
 #include "fonts.h"
 #include "form_accessible.h"
 #include "icon.h"
+#include "look.h"
 
 namespace platform {
 
 namespace {
-
-// The classic desktop's system colours. The 3-D highlight, the shadow and the
-// tooltip ground are the ones the window's painting relies on.
-QPalette classicPalette()
-{
-    const QColor face(212, 208, 200);
-    QPalette p(face);
-    p.setColor(QPalette::Window, face);
-    p.setColor(QPalette::Button, face);
-    p.setColor(QPalette::WindowText, Qt::black);
-    p.setColor(QPalette::ButtonText, Qt::black);
-    p.setColor(QPalette::Text, Qt::black);
-    p.setColor(QPalette::Base, Qt::white);
-    p.setColor(QPalette::Light, Qt::white);
-    p.setColor(QPalette::Midlight, face);
-    p.setColor(QPalette::Mid, QColor(160, 160, 160));
-    p.setColor(QPalette::Dark, QColor(128, 128, 128));
-    p.setColor(QPalette::Shadow, QColor(64, 64, 64));
-    p.setColor(QPalette::Highlight, QColor(10, 36, 106));
-    p.setColor(QPalette::HighlightedText, Qt::white);
-    p.setColor(QPalette::ToolTipBase, QColor(255, 255, 225));
-    p.setColor(QPalette::ToolTipText, Qt::black);
-    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(128, 128, 128));
-    p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(128, 128, 128));
-    p.setColor(QPalette::Disabled, QPalette::Text, QColor(128, 128, 128));
-    return p;
-}
 
 // The Windows style as it is, but for the menu bar's extension button, which
 // shows only when the bar's commands overflow it (the window's one command
@@ -86,6 +59,11 @@ void Application::prepareProcess()
     // The menu bar is always the window's own; asking the desktop for a
     // global one would be a synchronous call on the session bus.
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
+    // The look is the program's own (see look.h). Told so, Qt and the
+    // platform theme plugins apply none of the desktop's palette, fonts or
+    // style sheets; qt6ct would otherwise set its font and the user's style
+    // sheet on the application once the event loop runs.
+    QGuiApplication::setDesktopSettingsAware(false);
     useUtf8CharacterSet();
     useEmbeddedFontsOnly();
 }
@@ -131,7 +109,7 @@ Application::Application(int& argc, char** argv)
     setStyle(new ClassicStyle);
     setPalette(classicPalette());
     registerEmbeddedFonts();
-    setFont(makeFont(Face::MsSansSerif, 11));
+    setFont(classicFont());
 
     m_icon = loadIcon(QStringLiteral(":/resistor.ico"));
     setWindowIcon(m_icon);

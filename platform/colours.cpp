@@ -1,7 +1,6 @@
 #include "colours.h"
 
-#include <QApplication>
-#include <QPalette>
+#include "look.h"
 
 namespace platform {
 
@@ -19,7 +18,7 @@ QColor toQColor(Colour colour)
     case Colour::Gray: return {128, 128, 128};
     case Colour::Silver: return {192, 192, 192};
     case Colour::White: return {255, 255, 255};
-    case Colour::InfoBk: return QApplication::palette().color(QPalette::ToolTipBase);
+    case Colour::InfoBk: return classicPalette().color(QPalette::ToolTipBase);
     }
     return {};
 }

@@ -5,6 +5,8 @@
 #include <QMessageBox>
 #include <exception>
 
+#include "look.h"
+
 namespace platform {
 
 namespace {
@@ -22,6 +24,7 @@ void present(const QString& caption, const QString& text)
         return;
     }
     QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok);
+    takeClassicLook(box);
     box.exec();
 }
 

@@ -59,9 +59,21 @@ QFont makeFont(Face face, int pixelSize, bool bold)
     QFont font(QString::fromLatin1(fontOf(face).family));
     font.setPixelSize(pixelSize);
     font.setBold(bold);
-    // The classic desktop drew its small interface text without smoothing.
-    font.setStyleStrategy(face == Face::MsSansSerif ? QFont::StyleStrategy(QFont::PreferMatch | QFont::NoAntialias)
-                                                    : QFont::PreferMatch);
+    // The classic desktop drew its small interface text without smoothing,
+    // and its smoothed text in shades of grey: the colour fringes that Qt
+    // gives text where the desktop (GNOME, XFCE) names a sub-pixel order in
+    // Xft.rgba would be seen on no other screen.
+    QFont::StyleStrategy strategy = QFont::StyleStrategy(QFont::PreferMatch | QFont::NoSubpixelAntialias);
+    if (face == Face::MsSansSerif)
+        strategy = QFont::StyleStrategy(strategy | QFont::NoAntialias);
+    font.setStyleStrategy(strategy);
+    // Light hinting, as the program's font rules give it; where a desktop is
+    // named, Qt would take Xft.hintstyle instead.
+    font.setHintingPreference(QFont::PreferVerticalHinting);
+    // The attributes left at their defaults are the font's own as well: a
+    // widget takes the ones its font leaves open from its parent and, at the
+    // top, from the application font, which a platform theme sets.
+    font.setResolveMask(QFont::AllPropertiesResolved);
     return font;
 }
 

@@ -11,6 +11,7 @@
 
 #include "error_box.h"
 #include "keymap.h"
+#include "look.h"
 #include "pages.h"
 #include "shortcut.h"
 #include "x11_frame.h"
@@ -21,6 +22,9 @@ namespace platform {
 TForm::TForm()
     : m_client(new QWidget(this))
 {
+    // The menu bar and the client area inherit the look from here, whatever
+    // a platform theme hands their classes.
+    takeClassicLook(*this);
     setCentralWidget(m_client);
     m_client->setAutoFillBackground(true);
     menuBar()->setNativeMenuBar(false);

@@ -1,9 +1,9 @@
 #include "push_button.h"
 
-#include <QApplication>
 #include <QKeyEvent>
 
 #include "error_box.h"
+#include "look.h"
 
 namespace platform {
 
@@ -14,8 +14,10 @@ TButton::TButton(QWidget* parent)
     setDefault(false);
     setFocusPolicy(Qt::StrongFocus);
 
+    // The classic palette's, not the application's, which a platform theme
+    // may have set.
     QPalette p = palette();
-    const QPalette system = QApplication::palette();
+    const QPalette system = classicPalette();
     for (QPalette::ColorRole role : {QPalette::Button, QPalette::ButtonText, QPalette::Window, QPalette::WindowText})
         p.setColor(role, system.color(role));
     setPalette(p);

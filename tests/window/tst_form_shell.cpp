@@ -3,6 +3,7 @@
 #include <QSignalSpy>
 #include <QStyle>
 #include <QProxyStyle>
+#include <QScopeGuard>
 #include <QTest>
 
 #include "platform/keymap.h"
@@ -66,6 +67,50 @@ private slots:
         // A grab shows navy wherever no control lies.
         f.Image1->hide();
         QCOMPARE(testing::grabClient(f).pixelColor(300, 200), QColor(0, 0, 128));
+    }
+
+    // What a platform theme hands Qt: fonts and palettes per widget class
+    // before the window exists (Qt's KDE and GNOME themes), and an
+    // application font and palette once it shows (qt6ct). The window, built
+    // before and after, keeps every pixel and its menu bar's height.
+    void themeFontsAndPalettesChangeNoPixel()
+    {
+        const QFont applicationFont = QApplication::font();
+        const QPalette applicationPalette = QApplication::palette();
+        const auto restore = qScopeGuard([&] {
+            // Without a class name, these also drop the class entries.
+            QApplication::setFont(applicationFont);
+            QApplication::setPalette(applicationPalette);
+        });
+        Window before;
+        const QImage reference = before.form->grab().toImage();
+        const int menuHeight = before.form->MainMenu1->height();
+
+        QFont serif(QStringLiteral("DejaVu Serif"));
+        serif.setPointSize(14);
+        serif.setItalic(true);
+        serif.setUnderline(true);
+        serif.setLetterSpacing(QFont::PercentageSpacing, 120);
+        QPalette dark(QColor(49, 54, 59), QColor(35, 38, 41));
+        dark.setColor(QPalette::WindowText, QColor(239, 240, 241));
+        dark.setColor(QPalette::ButtonText, QColor(239, 240, 241));
+        dark.setColor(QPalette::Light, QColor(70, 70, 70));
+        QApplication::setFont(serif);
+        QApplication::setPalette(dark);
+        for (const char* className : {"QWidget", "QMainWindow", "QMenuBar", "QLabel", "QAbstractButton",
+                                      "QPushButton", "QRadioButton", "QGroupBox"}) {
+            QApplication::setFont(serif, className);
+            QApplication::setPalette(dark, className);
+        }
+        Window after;
+        QCOMPARE(after.form->MainMenu1->height(), menuHeight);
+        QCOMPARE(after.form->clientArea()->size(), QSize(587, 404));
+        QCOMPARE(after.form->grab().toImage(), reference);
+        QCOMPARE(before.form->MainMenu1->height(), menuHeight);
+        // Active again, so that its focused button shows the focus mark.
+        before.form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(before.form.get()));
+        QCOMPARE(before.form->grab().toImage(), reference);
     }
 
     void menuHoldsOneCommandOnTheBar()

@@ -302,17 +302,21 @@ class Session(desktop.Desktop):
     """Xvfb + D-Bus + a window manager (+ accessibility), torn down on exit.
 
     wm: a name from desktop.WINDOW_MANAGERS, or None.
-    dpi: passed to Xvfb as -dpi. xft_dpi: sets the Xft.dpi resource the way
-    xrdb does, in the RESOURCE_MANAGER property of the root window.
+    dpi: passed to Xvfb as -dpi. xft_dpi: sets the Xft.dpi resource.
+    resources: more X resources, {"Xft.rgba": "rgb", ...}. Resources go where
+    xrdb puts them, in the RESOURCE_MANAGER property of the root window.
     accessibility: starts the AT-SPI bus, and the program with Qt's bridge on.
     """
 
     display_class = Xlib
     passed_env = ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS")
 
-    def __init__(self, wm="xfwm4", dpi=None, xft_dpi=None, accessibility=False, screen=(1024, 768), depth=24):
+    def __init__(self, wm="xfwm4", dpi=None, xft_dpi=None, accessibility=False, screen=(1024, 768), depth=24,
+                 resources=None):
         super().__init__(wm=wm, screen=screen, dpi=dpi, depth=depth)
-        self.xft_dpi = xft_dpi
+        self.resources = dict(resources or {})
+        if xft_dpi:
+            self.resources["Xft.dpi"] = xft_dpi
         self.accessibility = accessibility
         self._screen_readers = []
 
@@ -331,9 +335,9 @@ class Session(desktop.Desktop):
         self._screen_readers = []
 
     def _display_ready(self):
-        if self.xft_dpi:
+        if self.resources:
             self.run(["xprop", "-root", "-format", "RESOURCE_MANAGER", "8s", "-set", "RESOURCE_MANAGER",
-                      f"Xft.dpi:\t{self.xft_dpi}\n"])
+                      "".join(f"{name}:\t{value}\n" for name, value in self.resources.items())])
 
     def _bus_ready(self):
         if self.accessibility:
