@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+#include <string>
+
+namespace platform {
+
+// What of Qt's own messages reaches stderr. Qt reports everything it sees
+// there; some of it is harmless and known, printed on ordinary desktops in
+// ordinary use (no runtime directory from a terminal without a session, a
+// screen reader's keyboard listener that answers late), and some is Qt's
+// view of memory having run out, which it words as something else (a
+// platform plugin to reinstall, an X server that died).
+//
+//   Shown        passes to Qt's own output, as before
+//   Dropped      known and harmless: not shown
+//   Held         Qt's warning that the platform plugin failed, which a fatal
+//                message always follows: shown only with that message, unless
+//                memory turns out to be the cause
+//   LoadFailedForMemory  a library that Qt could not load for want of memory
+//                (Qt's library debugging, switched on for this): not shown,
+//                but a fatal message after it is reported as out of memory
+//   OutOfMemory  memory ran out and Qt cannot carry on: the program ends
+//                with the one line of exitOutOfMemory()
+//   Fatal        any other fatal message: its first line, exit code 1
+enum class QtMessageFate { Shown, Dropped, Held, LoadFailedForMemory, OutOfMemory, Fatal };
+
+QtMessageFate qtMessageFate(QtMsgType type, const char* category, const QString& message);
+
+// Installs the handler that acts on the fates above, with `programName` in
+// front of the program's own lines. Call before anything of Qt's runs on
+// another thread (the session bus opens on one); Qt's library debugging is
+// switched on here so that a library load that fails for want of memory is
+// known for what it is.
+void handleQtMessages(const std::string& programName);
+
+} // namespace platform
