@@ -4,6 +4,7 @@
 #include <QStringView>
 #include <cstdio>
 #include <mutex>
+#include <sys/mman.h>
 #include <string_view>
 #include <unistd.h>
 
@@ -17,7 +18,7 @@ namespace {
 constexpr char libraryCategory[] = "qt.core.library";
 
 struct KnownMessage {
-    bool fatal;                // else a warning or a critical one: Qt words some as either
+    bool fatal;                // else any but a debug message: Qt words some as information, some as critical
     std::string_view category; // empty: any
     std::string_view start;    // how the message begins
     QtMessageFate fate;
@@ -34,6 +35,10 @@ constexpr KnownMessage knownMessages[] = {
     {false,        "",            "QSpiApplication::notifyKeyboardListenerCallback with no queued key called",
                                                                                                     QtMessageFate::Dropped},
     {false,        "qt.qpa.plugin", "Could not load the Qt platform plugin",                         QtMessageFate::Held},
+    // The keyboard's map, read over the X connection: when an allocation on
+    // that connection fails, Qt goes on to wait for ever for its X event
+    // thread. Shown when memory is not short.
+    {false,        "qt.qpa.xkeyboard", "failed to compile a keymap",                                QtMessageFate::OutOfMemoryIfShort},
     // Qt's threads (the X event reader, D-Bus) and its X connection; after
     // either Qt exits or goes on without parts of itself.
     {false,        "",            "QThread::start: Thread creation error",                          QtMessageFate::OutOfMemory},
@@ -60,6 +65,19 @@ bool loadFailedForMemory(const QString& message)
         if (message.contains(QLatin1String(failure.data(), qsizetype(failure.size())), Qt::CaseInsensitive))
             return true;
     }
+    return false;
+}
+
+// Whether the rest of the start could still have its memory: a thread's
+// stack alone is 8 MiB of address space, and threads and libraries are to
+// come. The block is mapped, never touched, and given back.
+bool memoryIsShort()
+{
+    constexpr std::size_t stillNeeded = std::size_t(8) << 20;
+    void* block = mmap(nullptr, stillNeeded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED)
+        return true;
+    munmap(block, stillNeeded);
     return false;
 }
 
@@ -90,6 +108,12 @@ void handleMessage(QtMsgType type, const QMessageLogContext& context, const QStr
         memoryRanOut = true;
         return;
     }
+    case QtMessageFate::OutOfMemoryIfShort:
+        if (memoryIsShort())
+            exitOutOfMemory();
+        if (qtHandler)
+            qtHandler(type, context, message);
+        return;
     case QtMessageFate::OutOfMemory:
         exitOutOfMemory();
     case QtMessageFate::Fatal:
@@ -118,7 +142,7 @@ QtMessageFate qtMessageFate(QtMsgType type, const char* category, const QString&
     if (categoryName == libraryCategory && type == QtDebugMsg)
         return loadFailedForMemory(message) ? QtMessageFate::LoadFailedForMemory : QtMessageFate::Dropped;
     for (const KnownMessage& known : knownMessages) {
-        if (known.fatal == (type == QtFatalMsg) && (type != QtDebugMsg && type != QtInfoMsg)
+        if (known.fatal == (type == QtFatalMsg) && type != QtDebugMsg
             && (known.category.empty() || known.category == categoryName)
             && message.startsWith(QLatin1String(known.start.data(), qsizetype(known.start.size()))))
             return known.fate;

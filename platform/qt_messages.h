@@ -23,8 +23,11 @@ namespace platform {
 //                but a fatal message after it is reported as out of memory
 //   OutOfMemory  memory ran out and Qt cannot carry on: the program ends
 //                with the one line of exitOutOfMemory()
+//   OutOfMemoryIfShort  a failure that memory may cause, after which Qt
+//                can hang: out of memory when too little is left for the
+//                rest of the start, else shown
 //   Fatal        any other fatal message: its first line, exit code 1
-enum class QtMessageFate { Shown, Dropped, Held, LoadFailedForMemory, OutOfMemory, Fatal };
+enum class QtMessageFate { Shown, Dropped, Held, LoadFailedForMemory, OutOfMemoryIfShort, OutOfMemory, Fatal };
 
 QtMessageFate qtMessageFate(QtMsgType type, const char* category, const QString& message);
 

@@ -65,6 +65,8 @@ void TestQtMessages::fate_data()
         "Could not load the Qt platform plugin \"xcb\" in \"\" even though it was found.", F::Held);
     row("the same words elsewhere", QtWarningMsg, "default", "Could not load the Qt platform plugin \"xcb\"",
         F::Shown);
+    row("a keymap that does not compile", QtWarningMsg, "qt.qpa.xkeyboard", "failed to compile a keymap",
+        F::OutOfMemoryIfShort);
     row("a thread that cannot start", QtCriticalMsg, "default",
         "QThread::start: Thread creation error (Resource temporarily unavailable)", F::OutOfMemory);
     row("the X connection out of memory", QtWarningMsg, "default",
