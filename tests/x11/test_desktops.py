@@ -118,27 +118,31 @@ class Environment(unittest.TestCase):
         self.assertIn(str(client), found, "xdotool search --name")
 
     def test_every_locale_holds_the_cyrillic_caption(self):
-        # Generated ones: installed, as far as the C library is concerned.
-        generated = tempfile.mkdtemp(prefix="resistor-locale-")
-        self.addCleanup(shutil.rmtree, generated, True)
+        # Generated ones, each in a directory of its own: installed, as far
+        # as the C library is concerned, where LOCPATH names the directory.
+        generated = {}
         for source, charset in (("en_US", "ISO-8859-1"), ("ru_RU", "UTF-8")):
-            subprocess.run(["localedef", "-i", source, "-f", charset, os.path.join(generated, f"{source}.{charset}")],
+            directory = tempfile.mkdtemp(prefix="resistor-locale-")
+            self.addCleanup(shutil.rmtree, directory, True)
+            subprocess.run(["localedef", "-i", source, "-f", charset, os.path.join(directory, f"{source}.{charset}")],
                            check=True, capture_output=True, timeout=TIMEOUT)
+            generated[charset] = directory
+        latin1, utf8 = generated["ISO-8859-1"], generated["UTF-8"]
         missing = missing_locale()
         cases = {
             "no locale variable": {"LANG": None},
             "LANG=C": {"LANG": "C"},
             "LC_ALL=POSIX": {"LC_ALL": "POSIX"},
-            "a Latin-1 locale": {"LANG": "en_US.ISO-8859-1", "LOCPATH": generated},
+            "a Latin-1 locale": {"LANG": "en_US.ISO-8859-1", "LOCPATH": latin1},
             "LANG=C.UTF-8": {"LANG": "C.UTF-8"},
-            "a generated UTF-8 locale": {"LANG": "ru_RU.UTF-8", "LOCPATH": generated},
-            "a Latin-1 LC_ALL": {"LC_ALL": "en_US.ISO-8859-1", "LOCPATH": generated},
+            "a generated UTF-8 locale": {"LANG": "ru_RU.UTF-8", "LOCPATH": utf8},
+            "a Latin-1 LC_ALL": {"LC_ALL": "en_US.ISO-8859-1", "LOCPATH": latin1},
             "a missing LANG": {"LANG": missing},
             "a missing LC_ALL": {"LC_ALL": missing},
             "a missing LC_CTYPE alone": {"LC_CTYPE": missing},
             "a missing LANG under a UTF-8 LC_CTYPE": {"LANG": missing, "LC_CTYPE": "C.UTF-8"},
             "a missing LC_MESSAGES under a Latin-1 LANG": {"LANG": "en_US.ISO-8859-1", "LC_MESSAGES": missing,
-                                                           "LOCPATH": generated},
+                                                           "LOCPATH": latin1},
         }
         with Session(wm=session.WM) as s:
             for name, env in cases.items():
