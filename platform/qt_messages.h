@@ -14,20 +14,18 @@ namespace platform {
 // platform plugin to reinstall, an X server that died).
 //
 //   Shown        passes to Qt's own output, as before
-//   Dropped      known and harmless: not shown
-//   Held         Qt's warning that the platform plugin failed, which a fatal
-//                message always follows: shown only with that message, unless
-//                memory turns out to be the cause
-//   LoadFailedForMemory  a library that Qt could not load for want of memory
-//                (Qt's library debugging, switched on for this): not shown,
-//                but a fatal message after it is reported as out of memory
-//   OutOfMemory  memory ran out and Qt cannot carry on: the program ends
-//                with the one line of exitOutOfMemory()
-//   OutOfMemoryIfShort  a failure that memory may cause, after which Qt
-//                can hang: out of memory when too little is left for the
-//                rest of the start, else shown
+//   Dropped      known and harmless, or Qt's library debugging (switched on
+//                here) that says nothing about memory: not shown
+//   OutOfMemory  memory ran out (a library that could not be mapped, a
+//                thread that could not start, the X connection's buffers):
+//                the program ends with the one line of exitOutOfMemory()
+//   OutOfMemoryIfShort  a failure that memory may cause (the platform plugin
+//                that did not start, the keyboard's map), after which Qt
+//                may hang or blame the installation: out of memory when too
+//                little is left for the rest of the start, else as the
+//                message's type says
 //   Fatal        any other fatal message: its first line, exit code 1
-enum class QtMessageFate { Shown, Dropped, Held, LoadFailedForMemory, OutOfMemoryIfShort, OutOfMemory, Fatal };
+enum class QtMessageFate { Shown, Dropped, OutOfMemoryIfShort, OutOfMemory, Fatal };
 
 QtMessageFate qtMessageFate(QtMsgType type, const char* category, const QString& message);
 

@@ -56,13 +56,13 @@ void TestQtMessages::fate_data()
         "object file: No such file or directory)", F::Dropped);
     row("a library without memory to map", QtDebugMsg, "qt.core.library",
         "\"libqxcb.so\" cannot load: Cannot load library libqxcb.so: (libxcb-keysyms.so.1: failed to map segment "
-        "from shared object)", F::LoadFailedForMemory);
+        "from shared object)", F::OutOfMemory);
     row("a library without memory to allocate", QtDebugMsg, "qt.core.library",
         "\"libqxcb.so\" cannot load: Cannot load library libqxcb.so: (libQt6XcbQpa.so.6: cannot create shared "
-        "object descriptor: Cannot allocate memory)", F::LoadFailedForMemory);
+        "object descriptor: Cannot allocate memory)", F::OutOfMemory);
     // The platform plugin's failure, and memory running out.
     row("the platform plugin's warning", QtWarningMsg, "qt.qpa.plugin",
-        "Could not load the Qt platform plugin \"xcb\" in \"\" even though it was found.", F::Held);
+        "Could not load the Qt platform plugin \"xcb\" in \"\" even though it was found.", F::OutOfMemoryIfShort);
     row("the same words elsewhere", QtWarningMsg, "default", "Could not load the Qt platform plugin \"xcb\"",
         F::Shown);
     row("a keymap that does not compile", QtWarningMsg, "qt.qpa.xkeyboard", "failed to compile a keymap",
@@ -80,7 +80,8 @@ void TestQtMessages::fate_data()
     row("no platform plugin", QtFatalMsg, "default",
         "This application failed to start because no Qt platform plugin could be initialized. Reinstalling the "
         "application may fix this problem.\n",
-        F::Fatal);
+        F::OutOfMemoryIfShort);
+    row("another fatal message", QtFatalMsg, "qt.qpa.xcb", "Could not connect to display :0", F::Fatal);
     row("a fatal message in harmless words", QtFatalMsg, "default",
         "QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to '/tmp/runtime-root'", F::Fatal);
 }
