@@ -1,7 +1,8 @@
 """The same window on every desktop a user has, and a clear failure where
 there is none: the program under Xvfb with other resolutions, screen depths,
-locales, platform settings and session buses, ended by the session's
-signals, and started where no display can show it.
+locales (installed or not), platform settings, session buses and memory
+limits, ended by the session's signals, and started where no display can
+show it.
 
     test_desktops.py PROGRAM [--wm xfwm4|openbox]
 """
