@@ -111,8 +111,9 @@ void Application::useUtf8CharacterSet()
 {
     // Qt hands the caption to Xlib as UTF-8 for the legacy title property,
     // and Xlib reads it in the locale's character set: in the C locale or a
-    // Latin-1 one that is mojibake. Only the character set is overridden; the
-    // program formats nothing through the locale. The locale is left as the
+    // Latin-1 one that is mojibake. Only the character set is overridden,
+    // and a category whose locale is missing; the program formats nothing
+    // through the locale. The locale is left as the
     // application object will set it again, so that its start-up finds
     // nothing to change while the session bus opens on another thread.
     if (std::setlocale(LC_ALL, "") && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0)
