@@ -113,9 +113,9 @@ void Application::useUtf8CharacterSet()
     // and Xlib reads it in the locale's character set: in the C locale or a
     // Latin-1 one that is mojibake. Only the character set is overridden,
     // and a category whose locale is missing; the program formats nothing
-    // through the locale. The locale is left as the
-    // application object will set it again, so that its start-up finds
-    // nothing to change while the session bus opens on another thread.
+    // through the locale. The locale is left as the application object will
+    // set it again, so that its start-up finds nothing to change while the
+    // session bus opens on another thread.
     if (std::setlocale(LC_ALL, "") && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0)
         return;
     // Here the settings name a locale whose character set is not UTF-8, or
