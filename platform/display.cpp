@@ -4,7 +4,6 @@
 #include <QLibraryInfo>
 #include <QSurfaceFormat>
 #include <QtGlobal>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
