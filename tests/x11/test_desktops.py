@@ -199,15 +199,18 @@ class Environment(unittest.TestCase):
                     def limit(size=mib << 20):
                         resource.setrlimit(resource.RLIMIT_AS, (size, size))
                     app = s.start(session.PROGRAM, setup=limit)
-                    if shown_or_exited(s, app):
+                    shown = shown_or_exited(s, app)
+                    if shown:
                         os.kill(app.pid, signal.SIGTERM)
-                        self.assertEqual(app.wait_exit(), 0, app.log())
-                        continue
                     code, log = app.wait_exit(), app.log()
-                    if code == 127:
+                    if shown and code == 0:
+                        continue
+                    if code == 127 and not shown:
                         # The loader's own line, before the program runs.
                         self.assertRegex(log, r"^[^\n]*error while loading shared libraries: [^\n]*\n$")
                     else:
+                        # Also once the window shows: its first paint is
+                        # still to come.
                         self.assertEqual((code, log), (1, "resistor: out of memory\n"))
 
     def test_the_session_end_closes_in_order(self):
