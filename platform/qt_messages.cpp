@@ -23,35 +23,33 @@ struct KnownMessage {
     QtMessageFate fate;
 };
 
-// clang-format off
 constexpr KnownMessage knownMessages[] = {
     // Started from a terminal outside a desktop session; Qt then makes the
     // directory itself.
-    {false, "",                 "QStandardPaths: XDG_RUNTIME_DIR not set",               QtMessageFate::Dropped},
+    {false, "",                 "QStandardPaths: XDG_RUNTIME_DIR not set",       QtMessageFate::Dropped},
     // A screen reader's keyboard listener that answers late or not at all:
     // the key has gone to the window in any case.
-    {false, "",                 "QSpiApplication::keyEventError",                        QtMessageFate::Dropped},
+    {false, "",                 "QSpiApplication::keyEventError",                QtMessageFate::Dropped},
     {false, "",                 "QSpiApplication::notifyKeyboardListenerCallback with no queued key called",
-                                                                                         QtMessageFate::Dropped},
+                                                                                 QtMessageFate::Dropped},
     // Qt's threads (the X event reader, D-Bus) and its X connection: after
     // these Qt exits, or goes on without parts of itself.
-    {false, "",                 "QThread::start: Thread creation error",                 QtMessageFate::OutOfMemory},
-    {false, "",                 "The X11 connection broke: Out of memory",               QtMessageFate::OutOfMemory},
-    {false, "",                 "The X11 connection broke (error 3).",                   QtMessageFate::OutOfMemory},
-    {false, "",                 "QImage: out of memory",                                 QtMessageFate::OutOfMemory},
+    {false, "",                 "QThread::start: Thread creation error",         QtMessageFate::OutOfMemory},
+    {false, "",                 "The X11 connection broke: Out of memory",       QtMessageFate::OutOfMemory},
+    {false, "",                 "The X11 connection broke (error 3).",           QtMessageFate::OutOfMemory},
+    {false, "",                 "QImage: out of memory",                         QtMessageFate::OutOfMemory},
     // Q_CHECK_PTR in Qt's own code.
-    {true,  "",                 "Out of memory",                                         QtMessageFate::OutOfMemory},
+    {true,  "",                 "Out of memory",                                 QtMessageFate::OutOfMemory},
     // The keyboard's map is read over the X connection: when an allocation
     // on that connection fails, Qt goes on to wait for ever for its X event
     // thread.
-    {false, "qt.qpa.xkeyboard", "failed to compile a keymap",                            QtMessageFate::OutOfMemoryIfShort},
+    {false, "qt.qpa.xkeyboard", "failed to compile a keymap",                    QtMessageFate::OutOfMemoryIfShort},
     // The platform plugin that did not start, which Qt puts down to the
     // installation.
-    {false, "qt.qpa.plugin",    "Could not load the Qt platform plugin",                 QtMessageFate::OutOfMemoryIfShort},
+    {false, "qt.qpa.plugin",    "Could not load the Qt platform plugin",         QtMessageFate::OutOfMemoryIfShort},
     {true,  "",                 "This application failed to start because no Qt platform plugin",
-                                                                                         QtMessageFate::OutOfMemoryIfShort},
+                                                                                 QtMessageFate::OutOfMemoryIfShort},
 };
-// clang-format on
 
 // How the dynamic loader words a library it could not map or allocate for.
 constexpr std::string_view memoryFailures[] = {
