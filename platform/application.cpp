@@ -15,6 +15,7 @@
 #include "form_accessible.h"
 #include "icon.h"
 #include "look.h"
+#include "out_of_memory.h"
 
 namespace platform {
 
@@ -34,6 +35,29 @@ public:
             return {};
         return QProxyStyle::standardIcon(which, option, widget);
     }
+};
+
+// The C locale in UTF-8, which glibc's own package installs everywhere.
+constexpr char utf8Locale[] = "C.UTF-8";
+
+struct LocaleCategory {
+    int category;
+    const char* variable;
+};
+
+// Every category of glibc's but the character set.
+constexpr LocaleCategory otherCategories[] = {
+    {LC_NUMERIC, "LC_NUMERIC"},
+    {LC_TIME, "LC_TIME"},
+    {LC_COLLATE, "LC_COLLATE"},
+    {LC_MONETARY, "LC_MONETARY"},
+    {LC_MESSAGES, "LC_MESSAGES"},
+    {LC_PAPER, "LC_PAPER"},
+    {LC_NAME, "LC_NAME"},
+    {LC_ADDRESS, "LC_ADDRESS"},
+    {LC_TELEPHONE, "LC_TELEPHONE"},
+    {LC_MEASUREMENT, "LC_MEASUREMENT"},
+    {LC_IDENTIFICATION, "LC_IDENTIFICATION"},
 };
 
 } // namespace
@@ -72,17 +96,30 @@ void Application::useUtf8CharacterSet()
 {
     // Qt hands the caption to Xlib as UTF-8 for the legacy title property,
     // and Xlib reads it in the locale's character set: in the C locale or a
-    // Latin-1 one that is mojibake. Only the character set is overridden; the
-    // program formats nothing through the locale. The locale is left as the
-    // application object will set it again, so that its start-up finds
-    // nothing to change while the session bus opens on another thread.
-    std::setlocale(LC_ALL, "");
-    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0)
+    // Latin-1 one that is mojibake. Only the character set is overridden,
+    // and a category whose locale is missing; the program formats nothing
+    // through the locale. The locale is left as the application object will
+    // set it again, so that its start-up finds nothing to change while the
+    // session bus opens on another thread.
+    if (std::setlocale(LC_ALL, "") && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0)
         return;
-    if (std::getenv("LC_ALL"))
-        qputenv("LC_ALL", "C.UTF-8");
-    else
-        qputenv("LC_CTYPE", "C.UTF-8");
+    // Here the settings name a locale whose character set is not UTF-8, or
+    // one that is not installed (a container, an ssh session from another
+    // machine): then setlocale() fails as a whole, leaving every category at
+    // C. The settings are changed so that every category loads and the
+    // character set is UTF-8. LC_ALL decides every category alone.
+    if (!qEnvironmentVariableIsEmpty("LC_ALL")) {
+        qputenv("LC_ALL", utf8Locale);
+    } else {
+        // A category that does not load gets the C locale, which is always
+        // there; the others keep what the settings name.
+        for (const auto& [category, variable] : otherCategories) {
+            if (!std::setlocale(category, ""))
+                qputenv(variable, "C");
+        }
+        if (!std::setlocale(LC_CTYPE, "") || std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0)
+            qputenv("LC_CTYPE", utf8Locale);
+    }
     std::setlocale(LC_ALL, "");
 }
 
@@ -132,6 +169,9 @@ bool Application::buildForm(const std::function<void()>& build)
     try {
         build();
         return true;
+    } catch (const std::bad_alloc&) {
+        // No box can be built without memory either.
+        exitOutOfMemory();
     } catch (const Error& e) {
         showStartupError(QString::fromStdString(e.kind()), QStringLiteral("while creating the main window"),
                          QString::fromUtf8(e.what()));

@@ -27,8 +27,8 @@ class Application : public QApplication {
 public:
     // Disables everything in the process's environment that would change the
     // window: scaling for the screen's resolution, a locale whose character
-    // set cannot hold the Cyrillic captions. Must run before the application
-    // object exists.
+    // set cannot hold the Cyrillic captions or that is not installed. Must
+    // run before the application object exists.
     static void prepareProcess();
 
     // The application title derived from an executable's path: the file name

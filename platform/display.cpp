@@ -4,7 +4,6 @@
 #include <QLibraryInfo>
 #include <QSurfaceFormat>
 #include <QtGlobal>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -22,6 +21,26 @@ std::string environment(const char* name)
 {
     const char* value = std::getenv(name);
     return value ? value : "";
+}
+
+// A setting as the error line quotes it: a value that runs on (a DISPLAY of
+// thousands of characters) is cut to its first characters, and control
+// characters, a line break among them, would break the one line.
+std::string shownSetting(std::string_view value)
+{
+    constexpr std::size_t shownCharacters = 60;
+    std::string out = "\"";
+    std::size_t characters = 0;
+    for (const char c : value) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool continuation = (byte & 0xC0) == 0x80; // inside a UTF-8 sequence
+        if (!continuation && ++characters > shownCharacters) {
+            out += "\u2026";
+            break;
+        }
+        out += byte < 0x20 || byte == 0x7F ? '?' : c;
+    }
+    return out + '"';
 }
 
 struct XScreen {
@@ -103,24 +122,6 @@ void drawThroughTrueColour32()
     QSurfaceFormat::setDefaultFormat(format);
 }
 
-QtMessageHandler defaultHandler = nullptr;
-std::string fatalPrefix = "resistor";
-
-void handleMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (type != QtFatalMsg) {
-        if (defaultHandler)
-            defaultHandler(type, context, message);
-        return;
-    }
-    const QString firstLine = message.section(QLatin1Char('\n'), 0, 0);
-    std::fprintf(stderr, "%s: %s\n", fatalPrefix.c_str(), firstLine.toLocal8Bit().constData());
-    std::fflush(stderr);
-    // Nothing can be cleaned up from the middle of a failed platform start,
-    // and returning would abort.
-    _exit(1);
-}
-
 } // namespace
 
 std::string chooseDisplay()
@@ -129,7 +130,7 @@ std::string chooseDisplay()
     if (!xDisplay.empty()) {
         if (const std::optional<XScreen> screen = readXScreen()) {
             if (screen->depth < 15)
-                return "the X display \"" + xDisplay + "\" has " + std::to_string(screen->depth)
+                return "the X display " + shownSetting(xDisplay) + " has " + std::to_string(screen->depth)
                        + " bits per pixel; the window needs at least 15";
             if (screen->depth < 24 && screen->hasTrueColour32)
                 drawThroughTrueColour32();
@@ -143,22 +144,16 @@ std::string chooseDisplay()
         wayland = "wayland-0";
     if (waylandDisplayAnswers(wayland)) {
         if (!waylandPluginInstalled()) {
-            return "no X display, and the Wayland display \"" + wayland
-                   + "\" needs Qt's Wayland plugin (the Debian package qt6-wayland)";
+            return "no X display, and the Wayland display " + shownSetting(wayland)
+                   + " needs Qt's Wayland plugin (the Debian package qt6-wayland)";
         }
         qputenv("QT_QPA_PLATFORM", "wayland");
         return {};
     }
 
     if (!xDisplay.empty())
-        return "cannot open the X display \"" + xDisplay + "\"";
+        return "cannot open the X display " + shownSetting(xDisplay);
     return "no display: DISPLAY is not set and no Wayland display answers";
-}
-
-void exitOnFatalMessages(const std::string& programName)
-{
-    fatalPrefix = programName;
-    defaultHandler = qInstallMessageHandler(handleMessage);
 }
 
 } // namespace platform

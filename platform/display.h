@@ -17,12 +17,8 @@ namespace platform {
 //   there.
 //
 // Returns an empty string when the window can be shown, else what is wrong,
-// as one line without the program's name ("cannot open the X display ":77"").
+// as one line without the program's name ("cannot open the X display ":77""),
+// quoting a setting's first 60 characters at most.
 std::string chooseDisplay();
-
-// Turns Qt's fatal messages into one line on stderr, prefixed with
-// `programName`, and exit code 1: the last resort for a display that
-// fails after chooseDisplay() accepted it.
-void exitOnFatalMessages(const std::string& programName);
 
 } // namespace platform

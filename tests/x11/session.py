@@ -350,9 +350,10 @@ class Session(desktop.Desktop):
 
     # --- the program ------------------------------------------------------
 
-    def start(self, program, args=(), env=None):
+    def start(self, program, args=(), env=None, setup=None):
         """Starts the program; with accessibility, with Qt's AT-SPI bridge on.
-        `env` adds variables to the session's; a value of None removes one."""
+        `env` adds variables to the session's; a value of None removes one.
+        `setup` runs in the child before the program (resource limits)."""
         environment = dict(self.env)
         if self.accessibility:
             environment["NO_AT_BRIDGE"] = "0"
@@ -364,7 +365,11 @@ class Session(desktop.Desktop):
                 environment[name] = value
         log_path = os.path.join(self.tmp, f"program-{len(self._programs)}.log")
         with open(log_path, "wb") as log:
-            process = subprocess.Popen([program, *args], env=environment, preexec_fn=child_setup,
+            def prepare():
+                child_setup()
+                if setup:
+                    setup()
+            process = subprocess.Popen([program, *args], env=environment, preexec_fn=prepare,
                                        stdin=subprocess.DEVNULL, stdout=log, stderr=log)
         self._programs.append(process)  # ended with the session
         return Program(self, process, log_path)

@@ -1,13 +1,15 @@
 """The same window on every desktop a user has, and a clear failure where
 there is none: the program under Xvfb with other resolutions, screen depths,
-locales, platform settings and session buses, ended by the session's
-signals, and started where no display can show it.
+locales (installed or not), platform settings, session buses and memory
+limits, ended by the session's signals, and started where no display can
+show it.
 
     test_desktops.py PROGRAM [--wm xfwm4|openbox]
 """
 
 import os
 import re
+import resource
 import shutil
 import signal
 import socket
@@ -91,6 +93,21 @@ class SameWindow(unittest.TestCase):
                 self.assert_same_view({"depth": depth}, bits=bits)
 
 
+def missing_locale():
+    """A UTF-8 locale name that this machine has not installed."""
+    installed = subprocess.run(["locale", "-a"], capture_output=True, check=True, text=True,
+                               timeout=TIMEOUT).stdout.split()
+
+    def normalised(name):
+        language, _, charset = name.partition(".")
+        return language + "." + charset.lower().replace("-", "")
+    have = {normalised(name) for name in installed}
+    for name in ("ru_RU.UTF-8", "en_US.UTF-8", "de_DE.UTF-8", "zz_ZZ.UTF-8"):
+        if normalised(name) not in have:
+            return name
+    raise AssertionError(f"every candidate locale is installed: {installed}")
+
+
 class Environment(unittest.TestCase):
     """Locales, platform settings and session buses a desktop may give."""
 
@@ -102,15 +119,31 @@ class Environment(unittest.TestCase):
         self.assertIn(str(client), found, "xdotool search --name")
 
     def test_every_locale_holds_the_cyrillic_caption(self):
-        latin1 = tempfile.mkdtemp(prefix="resistor-locale-")
-        self.addCleanup(shutil.rmtree, latin1, True)
-        subprocess.run(["localedef", "-i", "en_US", "-f", "ISO-8859-1", os.path.join(latin1, "en_US.ISO-8859-1")],
-                       check=True, capture_output=True, timeout=TIMEOUT)
+        # Generated ones, each in a directory of its own: installed, as far
+        # as the C library is concerned, where LOCPATH names the directory.
+        generated = {}
+        for source, charset in (("en_US", "ISO-8859-1"), ("ru_RU", "UTF-8")):
+            directory = tempfile.mkdtemp(prefix="resistor-locale-")
+            self.addCleanup(shutil.rmtree, directory, True)
+            subprocess.run(["localedef", "-i", source, "-f", charset, os.path.join(directory, f"{source}.{charset}")],
+                           check=True, capture_output=True, timeout=TIMEOUT)
+            generated[charset] = directory
+        latin1, utf8 = generated["ISO-8859-1"], generated["UTF-8"]
+        missing = missing_locale()
         cases = {
             "no locale variable": {"LANG": None},
             "LANG=C": {"LANG": "C"},
             "LC_ALL=POSIX": {"LC_ALL": "POSIX"},
             "a Latin-1 locale": {"LANG": "en_US.ISO-8859-1", "LOCPATH": latin1},
+            "LANG=C.UTF-8": {"LANG": "C.UTF-8"},
+            "a generated UTF-8 locale": {"LANG": "ru_RU.UTF-8", "LOCPATH": utf8},
+            "a Latin-1 LC_ALL": {"LC_ALL": "en_US.ISO-8859-1", "LOCPATH": latin1},
+            "a missing LANG": {"LANG": missing},
+            "a missing LC_ALL": {"LC_ALL": missing},
+            "a missing LC_CTYPE alone": {"LC_CTYPE": missing},
+            "a missing LANG under a UTF-8 LC_CTYPE": {"LANG": missing, "LC_CTYPE": "C.UTF-8"},
+            "a missing LC_MESSAGES under a Latin-1 LANG": {"LANG": "en_US.ISO-8859-1", "LC_MESSAGES": missing,
+                                                           "LOCPATH": latin1},
         }
         with Session(wm=session.WM) as s:
             for name, env in cases.items():
@@ -144,6 +177,44 @@ class Environment(unittest.TestCase):
             self.assertEqual(app.wait_exit(), 0)
             self.assertIn("session bus does not answer", app.log())
 
+    def test_no_runtime_directory_prints_nothing(self):
+        # As from a terminal outside a desktop session.
+        with Session(wm=session.WM) as s:
+            app = s.start(session.PROGRAM, env={"XDG_RUNTIME_DIR": None})
+            app.focused_window()
+            s.key("ctrl+q")
+            self.assertEqual(app.wait_exit(), 0)
+            self.assertEqual(app.log(), "")
+
+    def test_running_out_of_memory_is_one_line(self):
+        if built_with_address_sanitizer(session.PROGRAM):
+            self.skipTest("built with AddressSanitizer, which reserves terabytes of address space: "
+                          "an address-space limit stops it before the program runs")
+        # From where the dynamic loader cannot map the libraries, through the
+        # start, to where the window shows whole. Not in order of outcome:
+        # with more room, threads get malloc arenas of their own, and the
+        # start can fail again further up.
+        limits = (48, 64, 80, 88, 96, 100, 104, 108, 112, 116, 120, 128, 144, 160, 176, 192, 224, 232, 256)
+        with Session(wm=session.WM) as s:
+            for mib in limits:
+                with self.subTest(f"{mib} MiB"):
+                    def limit(size=mib << 20):
+                        resource.setrlimit(resource.RLIMIT_AS, (size, size))
+                    app = s.start(session.PROGRAM, setup=limit)
+                    shown = shown_or_exited(s, app)
+                    if shown:
+                        os.kill(app.pid, signal.SIGTERM)
+                    code, log = app.wait_exit(), app.log()
+                    if shown and code == 0:
+                        continue
+                    if code == 127 and not shown:
+                        # The loader's own line, before the program runs.
+                        self.assertRegex(log, r"^[^\n]*error while loading shared libraries: [^\n]*\n$")
+                    else:
+                        # Also once the window shows: its first paint is
+                        # still to come.
+                        self.assertEqual((code, log), (1, "resistor: out of memory\n"))
+
     def test_the_session_end_closes_in_order(self):
         with Session(wm=session.WM) as s:
             for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
@@ -152,6 +223,23 @@ class Environment(unittest.TestCase):
                     app.focused_window()
                     os.kill(app.pid, sig)
                     self.assertEqual(app.wait_exit(), 0, app.log())
+
+
+def built_with_address_sanitizer(program):
+    """Whether the program carries AddressSanitizer's run time (the asan
+    preset's build): its start-up function is among the binary's symbols."""
+    with open(program, "rb") as f:
+        return b"__asan_init" in f.read()
+
+
+def shown_or_exited(s, app):
+    """True once the program's window is mapped and managed, False once the
+    program has ended without one."""
+    def settled():
+        if not app.running():
+            return True, False
+        return any(s.xprop(w, "WM_STATE") is not None for w in s.windows_of(app.pid)), True
+    return poll(settled, "the program's window to show or the program to end")
 
 
 def bare_environment(**env):
@@ -185,6 +273,9 @@ class NoDisplay(unittest.TestCase):
                                                         "no display"),
             "a nonsense QT_QPA_PLATFORM": ({"QT_QPA_PLATFORM": "nonsense", "DISPLAY": ":65000"},
                                            'cannot open the X display ":65000"'),
+            "a DISPLAY of 10,000 characters": ({"DISPLAY": ":" + "1" * 9999},
+                                               'cannot open the X display ":' + "1" * 59 + '\u2026"'),
+            "a DISPLAY with a line break": ({"DISPLAY": ":65000\nx"}, 'cannot open the X display ":65000?x"'),
         }
         for name, (env, reason) in cases.items():
             with self.subTest(name):
@@ -193,6 +284,7 @@ class NoDisplay(unittest.TestCase):
                 self.assertEqual(stderr.count("\n"), 1, stderr)
                 self.assertRegex(stderr, r"^resistor: ")
                 self.assertIn(reason, stderr)
+                self.assertLess(len(stderr), 120, stderr)
 
     def test_eight_bit_screen_is_refused(self):
         with Session(wm=None, depth=8) as s:

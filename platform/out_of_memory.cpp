@@ -1,0 +1,67 @@
+#include "out_of_memory.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <new>
+#include <system_error>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+const char* name = "resistor";
+std::terminate_handler previousTerminate = nullptr;
+
+void writeAll(const char* text)
+{
+    for (std::size_t left = std::strlen(text); left > 0;) {
+        const ssize_t written = write(STDERR_FILENO, text, left);
+        if (written <= 0)
+            return;
+        text += written;
+        left -= static_cast<std::size_t>(written);
+    }
+}
+
+bool isOutOfMemory(const std::exception_ptr& exception)
+{
+    try {
+        std::rethrow_exception(exception);
+    } catch (const std::bad_alloc&) {
+        return true;
+    } catch (const std::system_error& e) {
+        // What std::thread throws when the new thread's stack cannot be had.
+        return e.code() == std::errc::resource_unavailable_try_again;
+    } catch (...) {
+    }
+    return false;
+}
+
+void onTerminate()
+{
+    if (const std::exception_ptr exception = std::current_exception(); exception && isOutOfMemory(exception))
+        exitOutOfMemory();
+    if (previousTerminate)
+        previousTerminate();
+    std::abort();
+}
+
+} // namespace
+
+void exitOnOutOfMemory(const char* programName)
+{
+    name = programName;
+    std::set_new_handler(exitOutOfMemory);
+    previousTerminate = std::set_terminate(onTerminate);
+}
+
+void exitOutOfMemory()
+{
+    writeAll(name);
+    writeAll(": out of memory\n");
+    _exit(1);
+}
+
+} // namespace platform
