@@ -314,6 +314,10 @@ WINDOW_MANAGERS = {
 }
 
 
+# Window managers whose key bindings a daemon of their own grabs for them.
+KEYS_BY_DAEMON = {"kwin_x11"}
+
+
 class Desktop:
     """Xvfb + a private D-Bus session bus + a window manager, torn down on exit.
 
@@ -463,7 +467,18 @@ class Desktop:
                         raise
                 finally:
                     self.x.destroy_window(probe)
+            if self.wm in KEYS_BY_DAEMON:
+                poll(self._wm_keys_bound, f"{self.wm}'s key bindings to be registered", self.timeout)
         self._desktop_ready()
+
+    def _wm_keys_bound(self):
+        """Whether kwin's key bindings (Alt+F4 among them) are in force: it
+        registers them with KDE's global shortcut daemon, which the session
+        bus starts for it, a while after kwin manages the screen."""
+        reply = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.kde.kglobalaccel",
+                                "/kglobalaccel", "org.kde.KGlobalAccel.allComponents"],
+                               env=self.env, capture_output=True, text=True, timeout=self.timeout)
+        return "/component/kwin" in reply.stdout, reply.stdout.strip() or reply.stderr.strip()
 
     def _display_ready(self):
         """Called once the X server accepts clients and `x` is connected."""
