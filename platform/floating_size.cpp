@@ -5,6 +5,17 @@
 
 namespace platform {
 
+namespace {
+
+// What the window answers a size the compositor gave: that size when the
+// window is maximised or fullscreen, else its own.
+QSize answer(Qt::WindowStates states, QSize given, QSize own)
+{
+    return states & (Qt::WindowMaximized | Qt::WindowFullScreen) ? given : own;
+}
+
+} // namespace
+
 FloatingSize::FloatingSize(QWidget& window, QSize size)
     : QObject(&window),
       m_window(window),
@@ -14,11 +25,6 @@ FloatingSize::FloatingSize(QWidget& window, QSize size)
     // no maximum (set_max_size 0 0).
     window.setMinimumSize(size);
     window.installEventFilter(this);
-}
-
-QSize FloatingSize::answer(Qt::WindowStates states, QSize given, QSize own)
-{
-    return states & (Qt::WindowMaximized | Qt::WindowFullScreen) ? given : own;
 }
 
 bool FloatingSize::eventFilter(QObject* watched, QEvent* event)
