@@ -72,6 +72,7 @@ class Protocol:
 
     def __init__(self, text):
         self.min_size = self.max_size = self.title = None
+        self.focused = False  # whether the window has the keyboard focus
         self.events = []
         xdg_surfaces = {}  # xdg_surface id -> wl_surface id
         surface = xdg_surface = toplevel = None
@@ -101,6 +102,9 @@ class Protocol:
                     held = buffers.get(ids.get("wl_buffer"))
                 elif message == "commit":
                     self.events.append(Commit(held))
+            elif interface == "wl_keyboard" and not request and message in ("enter", "leave"):
+                if ids.get("wl_surface") == surface:
+                    self.focused = message == "enter"
             elif interface == "xdg_toplevel" and object_id == toplevel:
                 if request and message in ("set_min_size", "set_max_size"):
                     setattr(self, message[4:], tuple(numbers(args)))
@@ -286,6 +290,10 @@ class Compositor:
             with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as probe:
                 return probe.connect_ex(path) == 0
         poll(ready, f"{self.name} to take Wayland clients and D-Bus requests")
+        self._ready()
+
+    def _ready(self):
+        """Called once the compositor takes clients and requests."""
 
     def owned(self, name):
         return call(self.bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
@@ -354,7 +362,13 @@ class KWin(Compositor):
 
     def script(self, program, body):
         """Runs `body` with `w` as the program's window (found by its process
-        id) in kwin and returns what it returns, through JSON."""
+        id) in kwin and returns what it returns, through JSON. A window
+        whose first buffer kwin has not taken yet it does not list: the
+        script then runs again."""
+        return poll(lambda: (lambda result: (result != "no window", result))(self._run(program, body)),
+                    "kwin to list the program's window")
+
+    def _run(self, program, body):
         self._scripts += 1
         tag = f"resistor-test-{self._scripts}"
         path = os.path.join(self.tmp, tag + ".js")
@@ -451,7 +465,7 @@ class Mutter(Compositor):
     service = "org.gnome.Mutter.RemoteDesktop"
     frame = (6, 33)
 
-    KEYSYMS = {"Super": 0xffeb, "Alt": 0xffe9, "Up": 0xff52, "Down": 0xff54, "Right": 0xff53, "Return": 0xff0d,
+    KEYSYMS = {"Shift": 0xffe1, "Super": 0xffeb, "Alt": 0xffe9, "Up": 0xff52, "Down": 0xff54, "Right": 0xff53, "Return": 0xff0d,
                "F4": 0xffc1, "F7": 0xffc4, "F8": 0xffc5}
 
     def __init__(self):
@@ -465,36 +479,46 @@ class Mutter(Compositor):
         return ["mutter", "--wayland", "--headless", "--virtual-monitor", "%dx%d" % SCREEN, "--no-x11",
                 "--wayland-display", SOCKET]
 
-    def keys(self, *chords):
-        """Presses each chord ("Alt+F4") in turn; the session lives as long
-        as this bus connection, and its keyboard with it."""
-        interface = "org.gnome.Mutter.RemoteDesktop.Session"
-        if self._session is None:
-            (self._session,) = call(self.bus, self.service, "/org/gnome/Mutter/RemoteDesktop",
-                                    "org.gnome.Mutter.RemoteDesktop", "CreateSession", None, "(o)")
-            call(self.bus, self.service, self._session, interface, "Start")
+    SESSION = "org.gnome.Mutter.RemoteDesktop.Session"
+
+    def _ready(self):
+        # The session lives as long as this bus connection. Its keyboard
+        # comes with its first key, here a Shift: it is then there before
+        # the window, which gets the keyboard focus as it maps.
+        (self._session,) = call(self.bus, self.service, "/org/gnome/Mutter/RemoteDesktop",
+                                "org.gnome.Mutter.RemoteDesktop", "CreateSession", None, "(o)")
+        call(self.bus, self.service, self._session, self.SESSION, "Start")
+        self.press("Shift")
+
+    def press(self, chord):
+        names = chord.split("+")
+        for name, pressed in [(n, True) for n in names] + [(n, False) for n in reversed(names)]:
+            call(self.bus, self.service, self._session, self.SESSION, "NotifyKeyboardKeysym",
+                 GLib.Variant("(ub)", (self.KEYSYMS[name], pressed)))
+
+    def keys(self, program, *chords):
+        """Presses each chord ("Alt+F4") in turn, once the window has the
+        focus: mutter's bindings act on the focused window."""
+        poll(lambda: program.protocol().focused, "the window to have the keyboard focus")
         for chord in chords:
-            names = chord.split("+")
-            for name, pressed in [(n, True) for n in names] + [(n, False) for n in reversed(names)]:
-                call(self.bus, self.service, self._session, interface, "NotifyKeyboardKeysym",
-                     GLib.Variant("(ub)", (self.KEYSYMS[name], pressed)))
+            self.press(chord)
 
     def maximise(self, program):
-        self.keys("Super+Up")
+        self.keys(program, "Super+Up")
 
     def restore(self, program):
-        self.keys("Super+Down")
+        self.keys(program, "Super+Down")
 
     def resize(self, program):
         # The first arrow picks the edge that the next ones move.
-        self.keys("Alt+F8", "Right", "Right", "Down", "Down", "Return")
+        self.keys(program, "Alt+F8", "Right", "Right", "Down", "Down", "Return")
 
     # A move sends the window nothing on Wayland, and mutter does not tell
     # where a window is: a keyboard move (Alt+F7) would show nothing here.
     move = None
 
     def close_window(self, program):
-        self.keys("Alt+F4")
+        self.keys(program, "Alt+F4")
 
 
 COMPOSITORS = {"mutter": Mutter, "kwin": KWin}
