@@ -572,7 +572,9 @@ class NativeWayland(unittest.TestCase):
         # A maximum of 0 by 0 is none: with one, compositors call the window
         # not maximizable.
         self.assertEqual((protocol.min_size, protocol.max_size), (WINDOW, (0, 0)))
-        if self.compositor.window:
+        with self.subTest("as the compositor tells"):
+            if not self.compositor.window:
+                self.skipTest(f"{COMPOSITOR} tells nothing of its windows (see its class)")
             window = self.compositor.window(program)
             self.assertEqual(window["caption"], CAPTION)
             self.assertTrue(window["maximizable"], window)
@@ -637,7 +639,9 @@ class NativeWayland(unittest.TestCase):
         else:
             # The window draws its own frame: it fills the screen.
             self.assertEqual(maximised.size, SCREEN)
-        if before:
+        with self.subTest("pixels"):
+            if not before:
+                self.skipTest(f"{COMPOSITOR} takes no screenshots here (see its class)")
             self.assert_grown_in_navy(program, before, maximised.size)
 
         mark = program.mark()
