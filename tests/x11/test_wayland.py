@@ -141,10 +141,11 @@ class Protocol:
 
 
 class Program:
-    """The program on the compositor, its protocol log in program.log."""
+    """The program on the compositor, its protocol log in program-N.log."""
 
     def __init__(self, compositor):
-        self.path = os.path.join(compositor.tmp, "program.log")
+        compositor.programs += 1
+        self.path = os.path.join(compositor.tmp, f"program-{compositor.programs}.log")
         env = {**compositor.env, "WAYLAND_DISPLAY": SOCKET, "WAYLAND_DEBUG": "client",
                "QT_LOGGING_RULES": "qt.qpa.wayland.debug=true"}
         for passed in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
@@ -223,6 +224,7 @@ class Compositor:
 
     def __init__(self):
         self._processes = []
+        self.programs = 0  # started so far
         self.tmp = None
         self.env = None
         self.bus = None
@@ -239,10 +241,10 @@ class Compositor:
         self.close()
         return False
 
-    def _spawn(self, name, argv, **kwargs):
+    def _spawn(self, name, argv, env=None, **kwargs):
         with open(os.path.join(self.tmp, name + ".log"), "ab") as log:
             kwargs.setdefault("stdout", log)
-            process = subprocess.Popen(argv, env=self.env, stdin=subprocess.DEVNULL, stderr=log,
+            process = subprocess.Popen(argv, env={**self.env, **(env or {})}, stdin=subprocess.DEVNULL, stderr=log,
                                        preexec_fn=child_setup, **kwargs)
         self._processes.append(process)
         return process
@@ -279,7 +281,8 @@ class Compositor:
         self.env["DBUS_SESSION_BUS_ADDRESS"] = address
         self.bus = session_bus(address)
 
-        compositor = self._spawn("compositor", self.command())
+        argv, env = self.command()
+        compositor = self._spawn("compositor", argv, env)
         path = os.path.join(runtime, SOCKET)
 
         def ready():
@@ -308,6 +311,8 @@ class Compositor:
             self.tmp = None
 
     def command(self):
+        """The compositor's command line and what it adds to the
+        environment."""
         raise NotImplementedError
 
     # What a test does to the program's window through the compositor.
@@ -353,12 +358,11 @@ class KWin(Compositor):
         # under the same name, runs.
         binary = os.path.join(self.tmp, "kwin_wayland")
         shutil.copy(shutil.which("kwin_wayland"), binary)
+        argv = [binary, "--virtual", "--width", str(SCREEN[0]), "--height", str(SCREEN[1]), "--socket", SOCKET,
+                "--no-lockscreen", "--no-kactivities"]
         # Scripts' print() lines, which carry their results, and
         # screenshots for any client of this private bus.
-        self.env["QT_LOGGING_RULES"] = "kwin_scripting.debug=true"
-        self.env["KWIN_SCREENSHOT_NO_PERMISSION_CHECKS"] = "1"
-        return [binary, "--virtual", "--width", str(SCREEN[0]), "--height", str(SCREEN[1]), "--socket", SOCKET,
-                "--no-lockscreen", "--no-kactivities"]
+        return argv, {"QT_LOGGING_RULES": "kwin_scripting.debug=true", "KWIN_SCREENSHOT_NO_PERMISSION_CHECKS": "1"}
 
     def script(self, program, body):
         """Runs `body` with `w` as the program's window (found by its process
@@ -465,8 +469,8 @@ class Mutter(Compositor):
     service = "org.gnome.Mutter.RemoteDesktop"
     frame = (6, 33)
 
-    KEYSYMS = {"Shift": 0xffe1, "Super": 0xffeb, "Alt": 0xffe9, "Up": 0xff52, "Down": 0xff54, "Right": 0xff53, "Return": 0xff0d,
-               "F4": 0xffc1, "F7": 0xffc4, "F8": 0xffc5}
+    KEYSYMS = {"Shift": 0xffe1, "Super": 0xffeb, "Alt": 0xffe9, "Up": 0xff52, "Down": 0xff54, "Right": 0xff53,
+               "Return": 0xff0d, "F4": 0xffc1, "F8": 0xffc5}
 
     def __init__(self):
         super().__init__()
@@ -475,9 +479,8 @@ class Mutter(Compositor):
     def command(self):
         # The key bindings as mutter ships them, whatever a dconf database
         # would say.
-        self.env["GSETTINGS_BACKEND"] = "memory"
-        return ["mutter", "--wayland", "--headless", "--virtual-monitor", "%dx%d" % SCREEN, "--no-x11",
-                "--wayland-display", SOCKET]
+        return (["mutter", "--wayland", "--headless", "--virtual-monitor", "%dx%d" % SCREEN, "--no-x11",
+                 "--wayland-display", SOCKET], {"GSETTINGS_BACKEND": "memory"})
 
     SESSION = "org.gnome.Mutter.RemoteDesktop.Session"
 
