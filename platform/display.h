@@ -9,7 +9,8 @@ namespace platform {
 // line, never with Qt's abort:
 //
 // - the X display that DISPLAY names, whatever QT_QPA_PLATFORM says: the
-//   frame's place, its fixed size and maximising are X features;
+//   frame's place is an X feature (a Wayland compositor places windows
+//   itself);
 // - only when there is no X display, the Wayland display (WAYLAND_DISPLAY,
 //   or wayland-0) when Qt's Wayland plugin is installed;
 // - on a 15- or 16-bit X screen the window is drawn through a 32-bit visual

@@ -10,6 +10,7 @@
 #include <QRadioButton>
 
 #include "error_box.h"
+#include "floating_size.h"
 #include "keymap.h"
 #include "look.h"
 #include "pages.h"
@@ -217,10 +218,10 @@ void TForm::showAtDesignedPlace()
     move(m_designedPlace);
     x11::setFixedFrame(*this);
     x11::setIconName(*this, QCoreApplication::applicationName());
-    // Wayland has no frame hints: there a window keeps its size only by
-    // having the same minimum and maximum.
+    // Wayland has no frame hints: the compositor proposes sizes, and the
+    // window answers them itself.
     if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
-        setFixedSize(size());
+        new FloatingSize(*this, size());
     if (QWidget* first = nextTabStop(nullptr, true))
         first->setFocus(Qt::ActiveWindowFocusReason);
     sizeBackingStore();

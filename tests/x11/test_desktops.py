@@ -297,9 +297,10 @@ class NoDisplay(unittest.TestCase):
 @unittest.skipUnless(shutil.which("weston"), "weston is not installed")
 class Wayland(unittest.TestCase):
     """With no X display but a Wayland one, the window shows there natively,
-    with one size for its minimum and maximum."""
+    with its size as its minimum and no maximum, which would keep it from
+    being maximised (test_wayland.py has the rest under mutter and kwin)."""
 
-    def test_native_wayland_window_has_a_fixed_size(self):
+    def test_native_wayland_window_announces_only_a_minimum_size(self):
         runtime = tempfile.mkdtemp(prefix="resistor-wayland-")
         os.chmod(runtime, 0o700)
         self.addCleanup(shutil.rmtree, runtime, True)
@@ -327,8 +328,8 @@ class Wayland(unittest.TestCase):
         def size_limits():
             text = log()
             limits = dict(re.findall(r"xdg_toplevel@\d+\.set_(min|max)_size\((\d+, \d+)\)", text))
-            return limits.get("min") == limits.get("max") == "587, 422", limits
-        poll(size_limits, "the window's minimum and maximum size to be 587 by 422")
+            return (limits.get("min"), limits.get("max")) == ("587, 422", "0, 0"), limits
+        poll(size_limits, "the window's minimum size to be 587 by 422, with no maximum (0 by 0)")
         program.send_signal(signal.SIGTERM)
         self.assertEqual(program.wait(TIMEOUT), 0, log()[-3000:])
 
