@@ -1,6 +1,7 @@
 """The window on Wayland itself, where there is no X display: under headless
 compositors without XWayland, each with a private runtime directory and a
-private session bus.
+private session bus. And, as in a Plasma Wayland session, the window as an
+X client of kwin_wayland's XWayland (class Xwayland).
 
 What the program does is read from its protocol log (libwayland's
 WAYLAND_DEBUG, with Qt's own account of each configure's states): the size
@@ -12,7 +13,7 @@ takes screenshots; mutter on its own says nothing about windows, but takes
 key presses through its remote desktop interface, and its own key bindings
 maximise, restore, resize from the keyboard, and close.
 
-    test_wayland.py PROGRAM --compositor mutter|kwin
+    test_wayland.py PROGRAM --compositor mutter|kwin|kwin-xwayland
 """
 
 import argparse
@@ -146,8 +147,13 @@ class Program:
     def __init__(self, compositor):
         compositor.programs += 1
         self.path = os.path.join(compositor.tmp, f"program-{compositor.programs}.log")
-        env = {**compositor.env, "WAYLAND_DISPLAY": SOCKET, "WAYLAND_DEBUG": "client",
-               "QT_LOGGING_RULES": "qt.qpa.wayland.debug=true"}
+        if compositor.display:
+            # An X client of the compositor's XWayland, as in a Plasma
+            # Wayland session, where the program goes to the X display.
+            env = {**compositor.env, "WAYLAND_DISPLAY": SOCKET, "DISPLAY": compositor.display}
+        else:
+            env = {**compositor.env, "WAYLAND_DISPLAY": SOCKET, "WAYLAND_DEBUG": "client",
+                   "QT_LOGGING_RULES": "qt.qpa.wayland.debug=true"}
         for passed in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
             if passed in os.environ:
                 env[passed] = os.environ[passed]
@@ -221,6 +227,8 @@ class Compositor:
     # pixels; None where it tells nothing.
     window = None
     screenshot = None
+    # The X display of the compositor's XWayland, where it runs one.
+    display = None
 
     def __init__(self):
         self._processes = []
@@ -524,7 +532,31 @@ class Mutter(Compositor):
         self.keys(program, "Alt+F4")
 
 
-COMPOSITORS = {"mutter": Mutter, "kwin": KWin}
+class KWinXwayland(KWin):
+    """kwin_wayland with XWayland, where a Plasma Wayland session runs the
+    program: the program goes to the X display, and kwin is its X window
+    manager. kwin names the display only to the programs it starts; the one
+    it starts here writes it down."""
+
+    name = "kwin-xwayland"
+
+    def command(self):
+        argv, env = super().command()
+        self._display_file = os.path.join(self.tmp, "display")
+        return argv + ["--xwayland", f"sh -c 'echo \"$DISPLAY\" > {self._display_file}; exec sleep infinity'"], env
+
+    def _ready(self):
+        def named():
+            try:
+                with open(self._display_file) as f:
+                    display = f.read().strip()
+            except OSError:
+                return False, None
+            return display.startswith(":"), display
+        self.display = poll(named, "kwin to start XWayland and name its display")
+
+
+COMPOSITORS = {"mutter": Mutter, "kwin": KWin, "kwin-xwayland": KWinXwayland}
 
 
 # --------------------------------------------------------------------------
@@ -678,6 +710,74 @@ class NativeWayland(unittest.TestCase):
         self.assertIn(Close(), program.protocol().since(mark))
 
 
+class Xwayland(unittest.TestCase):
+    """The window as an X client of kwin's XWayland: the frame at its
+    designed place, maximise that fills the screen, restore to the designed
+    size where the window was, and kwin's close."""
+
+    DESIGNED_PLACE = (198, 108)
+
+    @classmethod
+    def setUpClass(cls):
+        cls.compositor = COMPOSITORS[COMPOSITOR]()
+        cls.compositor.__enter__()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.compositor.__exit__(None, None, None)
+
+    def window(self, program):
+        """kwin's account of the window (its frame) and the X server's (the
+        size of the program's own window, inside the frame)."""
+        window = self.compositor.script(program, "return {caption: w.caption, maximizable: w.maximizable, "
+                                                 "frame: w.frameGeometry};")
+        env = {**self.compositor.env, "DISPLAY": self.compositor.display}
+        ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(program.process.pid)], env=env,
+                             capture_output=True, text=True).stdout.split()
+        sizes = []
+        for id in ids:
+            info = subprocess.run(["xwininfo", "-id", id], env=env, capture_output=True, text=True).stdout
+            m = re.search(r"Width: (\d+)\s+Height: (\d+)", info)
+            if m:
+                sizes.append((int(m.group(1)), int(m.group(2))))
+        window["client"] = max(sizes, default=None)
+        return window
+
+    def wait_window(self, program, what, wanted):
+        return poll(lambda: (lambda w: (wanted(w), w))(self.window(program)), what)
+
+    def test_fixed_frame_maximise_restore_and_close(self):
+        program = Program(self.compositor)
+        self.addCleanup(program.stop)
+        designed = lambda w: geometry(w["frame"])[:2] == self.DESIGNED_PLACE and w["client"] == WINDOW
+        normal = self.wait_window(program, "the window at its designed place and size", designed)
+        self.assertEqual((normal["caption"], normal["maximizable"]), (CAPTION, True), normal)
+
+        # A script's frame geometry is kwin's own word, which no size hint
+        # limits, so no resize here: kwin_x11's drags (test_maximise.py) go
+        # through the same code as they would under XWayland.
+        self.compositor.move(program)
+        moved = self.wait_window(program, "the window moved",
+                                 lambda w: geometry(w["frame"])[:2] != self.DESIGNED_PLACE)
+        self.assertEqual(moved["client"], WINDOW, f"after a move: {moved}")
+        self.compositor.restore(program)  # nothing to restore: the place stays
+        back = geometry(moved["frame"])
+
+        self.compositor.maximise(program)
+        maximised = self.wait_window(program, "the window to fill the screen",
+                                     lambda w: geometry(w["frame"]) == (0, 0, *SCREEN))
+        print(f"{COMPOSITOR}: normal {normal}; moved {moved}; maximised {maximised}")
+        self.assertEqual(maximised["client"][0], SCREEN[0], maximised)
+
+        self.compositor.restore(program)
+        restored = self.wait_window(program, "the window restored where it was",
+                                    lambda w: geometry(w["frame"]) == back)
+        self.assertEqual(restored["client"], WINDOW, restored)
+
+        self.compositor.close_window(program)
+        self.assertEqual(program.wait_exit(), 0, program.log(3000))
+
+
 def crop(data, width, x, y, cw, ch):
     """The RGB bytes of a rectangle of an image `width` pixels wide."""
     return b"".join(data[((y + row) * width + x) * 3:((y + row) * width + x + cw) * 3] for row in range(ch))
@@ -693,7 +793,8 @@ def main():
     COMPOSITOR = known.compositor
     if not os.access(PROGRAM, os.X_OK):
         sys.exit(f"not an executable: {PROGRAM}")
-    unittest.main(argv=[sys.argv[0], "-v", *rest], warnings="ignore")
+    tests = "Xwayland" if COMPOSITORS[COMPOSITOR] is KWinXwayland else "NativeWayland"
+    unittest.main(argv=[sys.argv[0], "-v", *rest], defaultTest=tests, warnings="ignore")
 
 
 if __name__ == "__main__":
