@@ -295,6 +295,95 @@ def kill_group(process, timeout=5.0):
             pass
 
 
+class Services:
+    """The processes a test starts for itself, in a private folder (tmp)
+    with a private environment (env), ended when the `with` block ends:
+    each leads its own process group, with its output in NAME.log there.
+    Subclasses implement _start (calling _make_folders first) and may
+    extend close."""
+
+    tmp_prefix = "resistor-"
+
+    def __init__(self):
+        self._processes = []  # (name, Popen) of the services, in start order
+        self.tmp = None
+        self.env = None
+
+    def __enter__(self):
+        try:
+            self._start()
+        except BaseException:
+            self.close()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+    def _start(self):
+        raise NotImplementedError
+
+    def _make_folders(self):
+        """The private folder with a home and a 0700 runtime directory, and
+        an environment that points into them: no user settings."""
+        self.tmp = tempfile.mkdtemp(prefix=self.tmp_prefix)
+        home = os.path.join(self.tmp, "home")
+        runtime = os.path.join(self.tmp, "runtime")
+        for d in (home, runtime):
+            os.makedirs(d, mode=0o700)
+        self.env = {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "HOME": home,
+            "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+            "XDG_CACHE_HOME": os.path.join(home, ".cache"),
+            "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
+            "XDG_RUNTIME_DIR": runtime,
+            "LANG": "C.UTF-8",
+        }
+
+    def _spawn(self, name, argv, env=None, **kwargs):
+        """Starts a service with its output in NAME.log; `env` adds to the
+        environment."""
+        with open(os.path.join(self.tmp, name + ".log"), "ab") as log:
+            kwargs.setdefault("stdout", log)
+            kwargs.setdefault("stderr", log)
+            process = subprocess.Popen(argv, env={**self.env, **(env or {})}, preexec_fn=child_setup,
+                                       stdin=subprocess.DEVNULL, **kwargs)
+        self._processes.append((name, process))
+        return process
+
+    def _start_session_bus(self, config=("--session",)):
+        """A private session bus: nothing is auto-launched outside the test's
+        control. Sets DBUS_SESSION_BUS_ADDRESS and returns the address."""
+        bus = self._spawn("dbus", ["dbus-daemon", *config, "--nofork", "--nopidfile", "--print-address=1"],
+                          stdout=subprocess.PIPE)
+        address = bus.stdout.readline().decode().strip()
+        bus.stdout.close()
+        if not address:
+            raise RuntimeError(f"dbus-daemon gave no address: {self.log_of('dbus')!r}")
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+        return address
+
+    def log_of(self, name, tail=2000):
+        """The end of a service's or program's output ("xvfb", "dbus", "wm",
+        ...); all of it when `tail` is None."""
+        try:
+            with open(os.path.join(self.tmp, name + ".log"), encoding="utf-8", errors="replace") as f:
+                text = f.read()
+        except OSError:
+            return ""
+        return text if tail is None else text[-tail:]
+
+    def close(self):
+        for _, process in reversed(self._processes):
+            kill_group(process)
+        self._processes = []
+        if self.tmp:
+            shutil.rmtree(self.tmp, ignore_errors=True)
+            self.tmp = None
+
+
 # --------------------------------------------------------------------------
 
 # The window managers a desktop can run, by name, with their command lines.
@@ -318,7 +407,7 @@ WINDOW_MANAGERS = {
 KEYS_BY_DAEMON = {"kwin_x11"}
 
 
-class Desktop:
+class Desktop(Services):
     """Xvfb + a private D-Bus session bus + a window manager, torn down on exit.
 
     wm: a name from WINDOW_MANAGERS or None. dpi: passed to Xvfb as
@@ -337,68 +426,21 @@ class Desktop:
     tmp_prefix = "resistor-x11-"
 
     def __init__(self, wm="xfwm4", screen=(1024, 768), dpi=None, depth=24):
+        super().__init__()
         if wm is not None and wm not in WINDOW_MANAGERS:
             raise ValueError(f"unknown window manager {wm}")
         self.wm = wm
         self.screen = screen
         self.dpi = dpi
         self.depth = depth
-        self._processes = []  # (name, Popen) of the services, in start order
         self._programs = []  # Popen of the programs started in the desktop
-        self.tmp = None
         self.display = None
-        self.env = None
         self.x = None
 
-    def __enter__(self):
-        try:
-            self._start()
-        except BaseException:
-            self.close()
-            raise
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
-        return False
-
-    def _spawn(self, name, argv, **kwargs):
-        """Starts a service with its output in NAME.log."""
-        with open(os.path.join(self.tmp, name + ".log"), "ab") as log:
-            kwargs.setdefault("stdout", log)
-            kwargs.setdefault("stderr", log)
-            process = subprocess.Popen(argv, env=kwargs.pop("env", self.env), preexec_fn=child_setup,
-                                       stdin=subprocess.DEVNULL, **kwargs)
-        self._processes.append((name, process))
-        return process
-
-    def log_of(self, name, tail=2000):
-        """The end of a service's or program's output ("xvfb", "dbus", "wm",
-        ...); all of it when `tail` is None."""
-        try:
-            with open(os.path.join(self.tmp, name + ".log"), encoding="utf-8", errors="replace") as f:
-                text = f.read()
-        except OSError:
-            return ""
-        return text if tail is None else text[-tail:]
-
     def _start(self):
-        self.tmp = tempfile.mkdtemp(prefix=self.tmp_prefix)
-        home = os.path.join(self.tmp, "home")
-        runtime = os.path.join(self.tmp, "runtime")
-        for d in (home, runtime):
-            os.makedirs(d, mode=0o700)
         # A clean desktop: no user settings, no outside bus or display.
-        self.env = {
-            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
-            "HOME": home,
-            "XDG_CONFIG_HOME": os.path.join(home, ".config"),
-            "XDG_CACHE_HOME": os.path.join(home, ".cache"),
-            "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
-            "XDG_RUNTIME_DIR": runtime,
-            "LANG": "C.UTF-8",
-            "NO_AT_BRIDGE": "1",  # keeps GTK (xfwm4) from looking for the accessibility bus
-        }
+        self._make_folders()
+        self.env["NO_AT_BRIDGE"] = "1"  # keeps GTK (xfwm4) from looking for the accessibility bus
         for passed in self.passed_env:
             if passed in os.environ:
                 self.env[passed] = os.environ[passed]
@@ -422,22 +464,14 @@ class Desktop:
         self.x = self.display_class(self.display)
         self._display_ready()
 
-        # A private session bus: the window manager and the programs talk on
-        # it, and nothing gets auto-launched outside this desktop's control.
+        # The window manager and the programs talk on the desktop's own bus.
         if self.bus_config is None:
-            config = ["--session"]
+            self._start_session_bus()
         else:
             path = os.path.join(self.tmp, "bus.conf")
             with open(path, "w") as f:
                 f.write(self.bus_config.format(dir=self.tmp))
-            config = ["--config-file", path]
-        bus = self._spawn("dbus", ["dbus-daemon", *config, "--nofork", "--nopidfile", "--print-address=1"],
-                          stdout=subprocess.PIPE)
-        address = bus.stdout.readline().decode().strip()
-        bus.stdout.close()
-        if not address:
-            raise RuntimeError(f"dbus-daemon gave no address: {self.log_of('dbus')!r}")
-        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+            self._start_session_bus(["--config-file", path])
         self._bus_ready()
 
         if self.wm:
@@ -496,9 +530,4 @@ class Desktop:
         if self.x:
             self.x.close()
             self.x = None
-        for _, process in reversed(self._processes):
-            kill_group(process)
-        self._processes = []
-        if self.tmp:
-            shutil.rmtree(self.tmp, ignore_errors=True)
-            self.tmp = None
+        super().close()

@@ -25,12 +25,11 @@ import shutil
 import socket
 import subprocess
 import sys
-import tempfile
 import unittest
 
 from gi.repository import Gio, GLib
 
-from desktop import TIMEOUT, child_setup, kill_group, poll
+from desktop import TIMEOUT, Services, child_setup, kill_group, poll
 from session import CAPTION, NAVY, first_difference
 
 PROGRAM = None
@@ -213,7 +212,7 @@ def call(bus, service, path, interface, method, args=None, reply=None, fds=None)
     return result.unpack() if result is not None else ()
 
 
-class Compositor:
+class Compositor(Services):
     """A headless compositor with its own runtime directory and session bus,
     torn down when its `with` block ends."""
 
@@ -231,67 +230,19 @@ class Compositor:
     display = None
 
     def __init__(self):
-        self._processes = []
+        super().__init__()
+        self.tmp_prefix = f"resistor-wayland-{self.name}-"
         self.programs = 0  # started so far
-        self.tmp = None
-        self.env = None
         self.bus = None
 
-    def __enter__(self):
-        try:
-            self._start()
-        except BaseException:
-            self.close()
-            raise
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
-        return False
-
-    def _spawn(self, name, argv, env=None, **kwargs):
-        with open(os.path.join(self.tmp, name + ".log"), "ab") as log:
-            kwargs.setdefault("stdout", log)
-            process = subprocess.Popen(argv, env={**self.env, **(env or {})}, stdin=subprocess.DEVNULL, stderr=log,
-                                       preexec_fn=child_setup, **kwargs)
-        self._processes.append(process)
-        return process
-
-    def log_of(self, name, tail=2000):
-        try:
-            with open(os.path.join(self.tmp, name + ".log"), encoding="utf-8", errors="replace") as f:
-                return f.read()[-tail:]
-        except OSError:
-            return ""
-
     def _start(self):
-        self.tmp = tempfile.mkdtemp(prefix=f"resistor-wayland-{self.name}-")
-        home = os.path.join(self.tmp, "home")
-        runtime = os.path.join(self.tmp, "runtime")
-        for d in (home, runtime):
-            os.makedirs(d, mode=0o700)
         # No X display, no outside bus, no user settings.
-        self.env = {
-            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
-            "HOME": home,
-            "XDG_CONFIG_HOME": os.path.join(home, ".config"),
-            "XDG_CACHE_HOME": os.path.join(home, ".cache"),
-            "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
-            "XDG_RUNTIME_DIR": runtime,
-            "LANG": "C.UTF-8",
-        }
-        bus = self._spawn("dbus", ["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"],
-                          stdout=subprocess.PIPE)
-        address = bus.stdout.readline().decode().strip()
-        bus.stdout.close()
-        if not address:
-            raise RuntimeError(f"dbus-daemon gave no address: {self.log_of('dbus')!r}")
-        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
-        self.bus = session_bus(address)
+        self._make_folders()
+        self.bus = session_bus(self._start_session_bus())
 
         argv, env = self.command()
         compositor = self._spawn("compositor", argv, env)
-        path = os.path.join(runtime, SOCKET)
+        path = os.path.join(self.env["XDG_RUNTIME_DIR"], SOCKET)
 
         def ready():
             if compositor.poll() is not None:
@@ -309,14 +260,6 @@ class Compositor:
     def owned(self, name):
         return call(self.bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                     "NameHasOwner", GLib.Variant("(s)", (name,)), "(b)")[0]
-
-    def close(self):
-        for process in reversed(self._processes):
-            kill_group(process)
-        self._processes = []
-        if self.tmp:
-            shutil.rmtree(self.tmp, ignore_errors=True)
-            self.tmp = None
 
     def command(self):
         """The compositor's command line and what it adds to the
