@@ -148,8 +148,7 @@ Application::Application(int& argc, char** argv)
     registerEmbeddedFonts();
     setFont(classicFont());
 
-    m_icon = loadIcon(QStringLiteral(":/resistor.ico"));
-    setWindowIcon(m_icon);
+    setWindowIcon(loadIcon(QStringLiteral(":/resistor.ico")));
 
     if (const QScreen* screen = primaryScreen())
         m_screenDepth = screen->depth();

@@ -11,7 +11,6 @@
 // 1 when building the form throws (shown in the "Application Error" box).
 
 #include <QApplication>
-#include <QIcon>
 #include <QString>
 #include <exception>
 #include <memory>
@@ -42,8 +41,6 @@ public:
     // takes it as a constructor argument, so tests can act as another screen.
     int screenDepth() const { return m_screenDepth; }
 
-    const QIcon& applicationIcon() const { return m_icon; }
-
     // Builds the main form with `args`, shows it and runs the event loop;
     // destroys the form when the loop ends.
     template <typename Form, typename... Args>
@@ -68,7 +65,6 @@ private:
     bool buildForm(const std::function<void()>& build);
 
     int m_screenDepth = 24;
-    QIcon m_icon;
     TerminationSignals m_termination;
 };
 

@@ -244,8 +244,8 @@ void TForm::sizeBackingStore()
     // X's store is shared memory that the X server makes for it, one round
     // trip. Before show() the server answers at once; after it, the answer
     // waits behind the server's work for the window manager framing the new
-    // window (3 to 5 ms here). The repaint takes the store as it is when the
-    // size already matches.
+    // window. The repaint takes the store as it is when the size already
+    // matches.
     if (QBackingStore* store = x11BackingStore())
         store->resize(size());
 }

@@ -24,11 +24,11 @@ inline void mapForWriting(const QImage& image)
 }
 
 // Maps the pixels of `image` and fills them with `pixel`, writing every page
-// once. Mapped is not yet written: under the virtual machines we measured on
-// the first write to each page of a fresh buffer still costs several
-// microseconds (the host's part of making the page), 1.7 ms for the
-// picture's bitmap. Written ahead, while the window manager maps the window,
-// the first paint writes that memory at the memory's speed.
+// once. Mapped is not yet written: under virtual machines with shadow page
+// tables the first write to each page of a fresh buffer still costs the host's
+// part of making the page (bench/README.md has the figures). Written ahead,
+// while the window manager maps the window, the first paint writes that memory
+// at the memory's speed.
 inline void writeAhead(QImage& image, uint pixel)
 {
     mapForWriting(image);
