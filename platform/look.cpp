@@ -6,7 +6,9 @@
 
 namespace platform {
 
-QPalette classicPalette()
+namespace {
+
+QPalette makeClassicPalette()
 {
     // The 3-D highlight, the shadow and the tooltip ground are the ones the
     // window's painting relies on.
@@ -34,6 +36,15 @@ QPalette classicPalette()
     // ours as well.
     p.setResolveMask(~QPalette::ResolveMask(0));
     return p;
+}
+
+} // namespace
+
+const QPalette& classicPalette()
+{
+    // Made once: every push button and the application take it.
+    static const QPalette palette = makeClassicPalette();
+    return palette;
 }
 
 QFont classicFont()

@@ -19,7 +19,7 @@ class QWidget;
 namespace platform {
 
 // The classic desktop's system colours, every role and colour group set.
-QPalette classicPalette();
+const QPalette& classicPalette();
 
 // The interface font: MS Sans Serif, 11 pixels.
 QFont classicFont();
