@@ -505,14 +505,22 @@ class Desktop(Services):
                 poll(self._wm_keys_bound, f"{self.wm}'s key bindings to be registered", self.timeout)
         self._desktop_ready()
 
+    # Alt+F4, as Qt's key sequences encode it (Qt::ALT | Qt::Key_F4), and
+    # the action kwin binds it to.
+    _ALT_F4 = 0x08000000 | 0x01000033
+    _CLOSE_ACTION = "kwin,Window Close,KWin,Close Window"
+
     def _wm_keys_bound(self):
-        """Whether kwin's key bindings (Alt+F4 among them) are in force: it
-        registers them with KDE's global shortcut daemon, which the session
-        bus starts for it, a while after kwin manages the screen."""
+        """Whether kwin's Alt+F4 is in force. Kwin registers its bindings
+        with KDE's global shortcut daemon, which the session bus starts for
+        it, one by one and a while after it manages the screen; the daemon
+        grabs a key before it answers the registration, so once it reports
+        Alt+F4 for kwin's Close the key is grabbed."""
         reply = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.kde.kglobalaccel",
-                                "/kglobalaccel", "org.kde.KGlobalAccel.allComponents"],
+                                "/kglobalaccel", "org.kde.KGlobalAccel.shortcut",
+                                "array:string:" + self._CLOSE_ACTION],
                                env=self.env, capture_output=True, text=True, timeout=self.timeout)
-        return "/component/kwin" in reply.stdout, reply.stdout.strip() or reply.stderr.strip()
+        return f"int32 {self._ALT_F4}" in reply.stdout, reply.stdout.strip() or reply.stderr.strip()
 
     def _display_ready(self):
         """Called once the X server accepts clients and `x` is connected."""

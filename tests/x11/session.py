@@ -335,6 +335,13 @@ class Session(desktop.Desktop):
         self._screen_readers = []
 
     def _display_ready(self):
+        # The first key the tests send through XTest switches the core
+        # keyboard over to XTest's device, and X tells every client that
+        # the keymap changed. A client that grabs keys (KDE's shortcut
+        # daemon) then lets all its grabs go and takes them again, and a key
+        # pressed meanwhile goes past it. One tap now, before any client
+        # runs, makes that switch happen here.
+        self.x.chord(self.x.keycode("Shift_L"))
         if self.resources:
             self.run(["xprop", "-root", "-format", "RESOURCE_MANAGER", "8s", "-set", "RESOURCE_MANAGER",
                       "".join(f"{name}:\t{value}\n" for name, value in self.resources.items())])
