@@ -3,7 +3,7 @@
 // the same settings, and a repaint against a bare blit of an RGB32 image of
 // the same size. Prints the median of many runs of each.
 
-#include "platform/jpeg_image.h"
+#include "picture/jpeg_image.h"
 
 #include <QFile>
 #include <QGuiApplication>

@@ -25,8 +25,8 @@
 // libjpeg's trace and warning messages and its error codes in counters
 // libFuzzer reads as coverage of its own.
 
-#include "platform/error.h"
-#include "platform/jpeg_image.h"
+#include "picture/error.h"
+#include "picture/jpeg_image.h"
 
 #include <QByteArray>
 #include <QImage>

@@ -7,7 +7,7 @@
 // background picture is a seed too, passed by scripts/fuzz from resources/.
 
 #include "jpeg_fixtures.h"
-#include "platform/jpeg_image.h"
+#include "picture/jpeg_image.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -13,7 +13,7 @@
 #include "font_config.h"
 #include "fonts.h"
 #include "form_accessible.h"
-#include "icon.h"
+#include "picture/icon.h"
 #include "look.h"
 #include "out_of_memory.h"
 

@@ -15,7 +15,7 @@
 #include <exception>
 #include <memory>
 
-#include "error.h"
+#include "picture/error.h"
 #include "error_box.h"
 #include "form.h"
 #include "termination.h"

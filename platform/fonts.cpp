@@ -5,7 +5,7 @@
 #include <QFontDatabase>
 #include <QResource>
 
-#include "error.h"
+#include "picture/error.h"
 
 namespace platform {
 

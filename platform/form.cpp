@@ -13,7 +13,7 @@
 #include "floating_size.h"
 #include "keymap.h"
 #include "look.h"
-#include "pages.h"
+#include "picture/pages.h"
 #include "shortcut.h"
 #include "x11_frame.h"
 #include "x11_icon_name.h"

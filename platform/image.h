@@ -3,7 +3,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "jpeg_image.h"
+#include "picture/jpeg_image.h"
 
 namespace platform {
 

@@ -1,14 +1,12 @@
 #include "ui/form1.h"
 
 #include <QButtonGroup>
-#include <QIcon>
 #include <QResource>
 #include <algorithm>
 #include <memory>
 #include <vector>
 
 #include "calc/result_text.h"
-#include "platform/icon.h"
 #include "ui/form1_tables.h"
 
 using namespace platform;
@@ -50,7 +48,6 @@ TForm1::TForm1(BandState& state, int screenDepth, QByteArray background)
     setDesignedPlace({form1::Left, form1::Top});
     setClientColour(toQColor(form1::Color));
     setClientFont(makeFont(form1::WindowFont.face, form1::WindowFont.pixelSize), toQColor(form1::WindowFont.colour));
-    setWindowIcon(loadIcon(QStringLiteral(":/resistor.ico")));
 
     MainMenu1 = menuBar();
     N1 = addMenuCommand(text(form1::ExitCaption), QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { N1Click(N1); });

@@ -2,13 +2,13 @@
 // decode, the icon file's bytes, and the PNG of the same icon.
 
 #include "jpeg_fixtures.h"
-#include "platform/jpeg_image.h"
+#include "picture/jpeg_image.h"
 
 #include <QFile>
 #include <QPainter>
 #include <QTest>
 
-#include "platform/icon.h"
+#include "picture/icon.h"
 
 #include <algorithm>
 #include <cstdlib>

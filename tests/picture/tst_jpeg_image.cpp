@@ -1,6 +1,6 @@
 #include "jpeg_fixtures.h"
-#include "platform/error.h"
-#include "platform/jpeg_image.h"
+#include "picture/error.h"
+#include "picture/jpeg_image.h"
 
 #include <QPainter>
 #include <QTest>
