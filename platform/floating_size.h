@@ -23,7 +23,7 @@ namespace platform {
 // Qt reports them apart from the window's states.
 //
 // The form uses it on Wayland only: on X the frame hints fix the size
-// (x11_frame.h).
+// (x11/frame.h).
 class FloatingSize : public QObject {
 public:
     // Watches `window` and keeps it at `size` whenever it floats; the window

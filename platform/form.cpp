@@ -11,12 +11,12 @@
 
 #include "error_box.h"
 #include "floating_size.h"
-#include "keymap.h"
 #include "look.h"
-#include "picture/pages.h"
 #include "shortcut.h"
-#include "x11_frame.h"
-#include "x11_icon_name.h"
+#include "picture/pages.h"
+#include "x11/frame.h"
+#include "x11/icon_name.h"
+#include "x11/keymap.h"
 
 namespace platform {
 

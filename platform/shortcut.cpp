@@ -1,6 +1,6 @@
 #include "shortcut.h"
 
-#include "keymap.h"
+#include "x11/keymap.h"
 
 namespace platform {
 

@@ -6,7 +6,7 @@
 #include <QScopeGuard>
 #include <QTest>
 
-#include "platform/keymap.h"
+#include "platform/x11/keymap.h"
 #include "platform/push_button.h"
 #include "test_app.h"
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <xkbcommon/xkbcommon.h>
 
-#include "platform/keymap.h"
+#include "platform/x11/keymap.h"
 #include "platform/shortcut.h"
 
 namespace {

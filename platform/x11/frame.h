@@ -19,7 +19,7 @@ namespace platform::x11 {
 // Openbox offers maximise only to a window that the Motif hints let it
 // resize: where maximise is withheld so, they allow resizing and the
 // increments hold the size. Each answer follows what the window manager
-// states and configures (see x11_frame.cpp), never its name.
+// states and configures (see frame.cpp), never its name.
 //
 // Does nothing on other platforms. Creates the native window if it does not
 // exist yet; call it once, after the window has its final size and before it

@@ -1,6 +1,6 @@
-#include "x11_icon_name.h"
+#include "icon_name.h"
 
-#include "x11_connection.h"
+#include "connection.h"
 
 #include <QByteArray>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
-#include "x11_frame.h"
+#include "frame.h"
 
-#include "x11_connection.h"
+#include "connection.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "keymap.h"
 
-#include "x11_connection.h"
+#include "connection.h"
 
 #include <QGuiApplication>
 #include <xkbcommon/xkbcommon-x11.h>
