@@ -1,63 +1,116 @@
-// The program: start the platform, build the one window, run the event loop,
-// shut down in reverse.
-//
-// Start-up: first how running out of memory ends the process and which of
-// Qt's messages reach stderr, before the session bus's thread can report
-// anything; then the display the window goes to (or one line on stderr and
-// exit code 1 when there is none that can show it), the application object
-// (title from the executable's name, icon, classic look, fonts, the screen's
-// depth for the picture decoder), then the window with its controls, picture
-// header and bindings, shown with the focus on its first tab stop. The
-// session bus is asked and opened on a thread of its own meanwhile, from the
-// display's check until the window is built (session_bus.h). Shutdown:
-// the window and all it owns, then the calculator state, then the
-// application object. The command line and the environment change nothing.
+// The program's start-up, step by step, and its shutdown in reverse. The
+// command line and the environment change nothing the user sees.
 
 #include <QGuiApplication>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
+#include "app/display.h"
+#include "app/environment.h"
+#include "app/font_config.h"
+#include "app/out_of_memory.h"
+#include "app/qt_messages.h"
+#include "app/session_bus.h"
+#include "app/termination.h"
 #include "calc/band_state.h"
 #include "platform/application.h"
-#include "platform/display.h"
-#include "platform/out_of_memory.h"
-#include "platform/qt_messages.h"
-#include "platform/session_bus.h"
+#include "platform/error_box.h"
 #include "ui/form1.h"
 
-int main(int argc, char* argv[])
-{
-    const char* slash = argc > 0 ? std::strrchr(argv[0], '/') : nullptr;
-    const char* const name = argc > 0 ? (slash ? slash + 1 : argv[0]) : "resistor";
-    platform::exitOnOutOfMemory(name);
-    platform::handleQtMessages(name);
-    platform::Application::prepareProcess();
-    platform::SessionBus sessionBus;
-    if (const std::string problem = platform::chooseDisplay(); !problem.empty()) {
-        std::fprintf(stderr, "%s: %s\n", name, problem.c_str());
-        return 1;
-    }
-    if (const std::string warning = sessionBus.checked(); !warning.empty())
-        std::fprintf(stderr, "%s: %s\n", name, warning.c_str());
+namespace {
 
-    // Qt would take options such as -qwindowtitle, -reverse or -display from
-    // the command line; the program takes none, so Qt sees only its name.
-    int qtArgc = argc > 0 ? 1 : 0;
-    char* qtArgv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
-    platform::Application application(qtArgc, qtArgv);
-    sessionBus.wait();
-    // Lives for the whole run and outlives the window that fills it in.
-    BandState state;
-    const int code = application.run<TForm1>(state, application.screenDepth());
-    // Qt 6.4's Wayland client can hang tearing itself down: its display's
-    // destructor waits for an event thread that may be blocked reading the
-    // compositor's socket. The window and all it owns are gone by now, so on
-    // Wayland the process ends here, leaving the rest to the kernel.
+// The executable's file name, for the program's own lines on stderr.
+const char* programName(int argc, char* argv[])
+{
+    if (argc < 1)
+        return "resistor";
+    const char* slash = std::strrchr(argv[0], '/');
+    return slash ? slash + 1 : argv[0];
+}
+
+void report(const char* name, const std::string& line)
+{
+    std::fprintf(stderr, "%s: %s\n", name, line.c_str());
+}
+
+// Qt 6.4's Wayland client can hang tearing itself down: its display's
+// destructor waits for an event thread that may be blocked reading the
+// compositor's socket. Once the window and all it owns are gone, the process
+// on Wayland ends without it, leaving the rest to the kernel.
+int leave(int code)
+{
     if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
         std::fflush(nullptr);
         _exit(code);
     }
     return code;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    const char* const name = programName(argc, argv);
+
+    // 1. Before anything else can fail: running out of memory anywhere ends
+    //    the program with one line, and Qt's own messages are sorted, before
+    //    anything of Qt's runs on another thread.
+    platform::exitOnOutOfMemory(name);
+    platform::handleQtMessages(name);
+
+    // 2. The process as the window needs it, before the session bus's thread
+    //    reads the environment and before the application object reads the
+    //    settings and the fonts: nothing of the user's environment changes a
+    //    pixel, and Qt knows no font but the two the program carries.
+    platform::prepareEnvironment();
+    platform::useEmbeddedFontsOnly();
+
+    // 3. The session bus is asked on a thread of its own while the display is
+    //    chosen; from here until it is done waiting, neither the environment
+    //    nor the locale may change. No display that can show the window: one
+    //    line, exit code 1.
+    platform::SessionBus sessionBus;
+    if (const std::string problem = platform::chooseDisplay(); !problem.empty()) {
+        report(name, problem);
+        return 1;
+    }
+    if (const std::string warning = sessionBus.checked(); !warning.empty())
+        report(name, warning);
+
+    // 4. The application object, with the classic look. Qt would take options
+    //    such as -qwindowtitle, -reverse or -display from the command line;
+    //    the program takes none, so Qt sees only its name. The bus connection
+    //    opens meanwhile; the session's end (SIGTERM, SIGHUP, SIGINT) is held
+    //    from here until the event loop can act on it.
+    int qtArgc = argc > 0 ? 1 : 0;
+    char* qtArgv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
+    platform::Application application(qtArgc, qtArgv);
+    platform::TerminationSignals termination;
+    // The accessibility bridge asks for the bus connection as the first
+    // control is made.
+    sessionBus.wait();
+
+    // 5. The window, built from its tables over the calculator state that
+    //    outlives it. When building fails, the "Application Error" box has
+    //    been shown.
+    BandState state;
+    std::unique_ptr<TForm1> form = application.build<TForm1>(state, application.screenDepth());
+    if (!form)
+        return 1;
+
+    // 6. Shown at its place with the focus on its first tab stop, then the
+    //    event loop. Showing may run events (Wayland waits for the
+    //    compositor), so the session's end closes the window, as its own
+    //    close command does, only from here.
+    form->showAtDesignedPlace();
+    termination.listen([&form] { platform::guarded([&form] { form->Close(); }); });
+    const int code = application.exec();
+
+    // Shutdown in reverse: the window and all it owns, then the signals, the
+    // calculator state and the application object as they go out of scope.
+    form.reset();
+    return leave(code);
 }

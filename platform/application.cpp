@@ -1,21 +1,18 @@
 #include "application.h"
 
 #include <QFileInfo>
-#include <QScreen>
 #include <QProxyStyle>
+#include <QScreen>
 #include <QStyleFactory>
+#include <exception>
+#include <new>
 
-#include <clocale>
-#include <cstdlib>
-#include <cstring>
-#include <langinfo.h>
-
-#include "font_config.h"
+#include "error_box.h"
 #include "fonts.h"
 #include "form_accessible.h"
-#include "picture/icon.h"
 #include "look.h"
-#include "out_of_memory.h"
+#include "picture/error.h"
+#include "picture/icon.h"
 
 namespace platform {
 
@@ -37,91 +34,7 @@ public:
     }
 };
 
-// The C locale in UTF-8, which glibc's own package installs everywhere.
-constexpr char utf8Locale[] = "C.UTF-8";
-
-struct LocaleCategory {
-    int category;
-    const char* variable;
-};
-
-// Every category of glibc's but the character set.
-constexpr LocaleCategory otherCategories[] = {
-    {LC_NUMERIC, "LC_NUMERIC"},
-    {LC_TIME, "LC_TIME"},
-    {LC_COLLATE, "LC_COLLATE"},
-    {LC_MONETARY, "LC_MONETARY"},
-    {LC_MESSAGES, "LC_MESSAGES"},
-    {LC_PAPER, "LC_PAPER"},
-    {LC_NAME, "LC_NAME"},
-    {LC_ADDRESS, "LC_ADDRESS"},
-    {LC_TELEPHONE, "LC_TELEPHONE"},
-    {LC_MEASUREMENT, "LC_MEASUREMENT"},
-    {LC_IDENTIFICATION, "LC_IDENTIFICATION"},
-};
-
 } // namespace
-
-void Application::prepareProcess()
-{
-    // Qt 6 always scales by the screen's resolution unless told otherwise, and
-    // a user's scale settings would move every control.
-    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
-    // The style's metrics (the radio circle, the focus mark, the button face)
-    // follow the screen's logical resolution, which Xft.dpi, QT_FONT_DPI or
-    // the screen's physical size would set. The window is drawn at 96 dpi.
-    qputenv("QT_FONT_DPI", "96");
-    qunsetenv("QT_SCALE_FACTOR");
-    qunsetenv("QT_SCREEN_SCALE_FACTORS");
-    qunsetenv("QT_USE_PHYSICAL_DPI");
-    qunsetenv("QT_STYLE_OVERRIDE");
-    // Nothing in the window takes text, so no input method (the compose
-    // plugin by default, ibus or fcitx where the desktop asks for one) is
-    // loaded or connected to.
-    qputenv("QT_IM_MODULE", "none");
-    QApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
-    // The menu bar is always the window's own; asking the desktop for a
-    // global one would be a synchronous call on the session bus.
-    QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
-    // The look is the program's own (see look.h). Told so, Qt and the
-    // platform theme plugins apply none of the desktop's palette, fonts or
-    // style sheets; qt6ct would otherwise set its font and the user's style
-    // sheet on the application once the event loop runs.
-    QGuiApplication::setDesktopSettingsAware(false);
-    useUtf8CharacterSet();
-    useEmbeddedFontsOnly();
-}
-
-void Application::useUtf8CharacterSet()
-{
-    // Qt hands the caption to Xlib as UTF-8 for the legacy title property,
-    // and Xlib reads it in the locale's character set: in the C locale or a
-    // Latin-1 one that is mojibake. Only the character set is overridden,
-    // and a category whose locale is missing; the program formats nothing
-    // through the locale. The locale is left as the application object will
-    // set it again, so that its start-up finds nothing to change while the
-    // session bus opens on another thread.
-    if (std::setlocale(LC_ALL, "") && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0)
-        return;
-    // Here the settings name a locale whose character set is not UTF-8, or
-    // one that is not installed (a container, an ssh session from another
-    // machine): then setlocale() fails as a whole, leaving every category at
-    // C. The settings are changed so that every category loads and the
-    // character set is UTF-8. LC_ALL decides every category alone.
-    if (!qEnvironmentVariableIsEmpty("LC_ALL")) {
-        qputenv("LC_ALL", utf8Locale);
-    } else {
-        // A category that does not load gets the C locale, which is always
-        // there; the others keep what the settings name.
-        for (const auto& [category, variable] : otherCategories) {
-            if (!std::setlocale(category, ""))
-                qputenv(variable, "C");
-        }
-        if (!std::setlocale(LC_CTYPE, "") || std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0)
-            qputenv("LC_CTYPE", utf8Locale);
-    }
-    std::setlocale(LC_ALL, "");
-}
 
 QString Application::titleFromExecutable(const QString& path)
 {
@@ -154,23 +67,13 @@ Application::Application(int& argc, char** argv)
         m_screenDepth = screen->depth();
 }
 
-int Application::exec(TForm& form)
-{
-    form.showAtDesignedPlace();
-    // Showing may run events (Wayland waits for the compositor), and the
-    // close operation can end the loop only once it runs.
-    m_termination.listen([&form] { guarded([&form] { form.Close(); }); });
-    return QApplication::exec();
-}
-
 bool Application::buildForm(const std::function<void()>& build)
 {
     try {
         build();
         return true;
     } catch (const std::bad_alloc&) {
-        // No box can be built without memory either.
-        exitOutOfMemory();
+        throw;
     } catch (const Error& e) {
         showStartupError(QString::fromStdString(e.kind()), QStringLiteral("while creating the main window"),
                          QString::fromUtf8(e.what()));

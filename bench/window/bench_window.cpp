@@ -12,6 +12,8 @@
 
 #include "bare_window.h"
 
+#include "app/environment.h"
+#include "app/font_config.h"
 #include "calc/band_state.h"
 #include "calc/result_text.h"
 #include "platform/application.h"
@@ -83,7 +85,8 @@ int main(int argc, char* argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    platform::Application::prepareProcess();
+    platform::prepareEnvironment();
+    platform::useEmbeddedFontsOnly();
     platform::Application application(argc, argv);
     BandState windowState;
 

@@ -1,6 +1,6 @@
 #include <QTest>
 
-#include "platform/qt_messages.h"
+#include "app/qt_messages.h"
 
 using platform::QtMessageFate;
 using platform::qtMessageFate;

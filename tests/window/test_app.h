@@ -1,12 +1,14 @@
 #pragma once
 
-// What every window test needs: the program's own application object (title,
-// classic look, embedded fonts) on Qt's offscreen platform, error boxes
+// What every window test needs: the program's own environment and application
+// object (title, classic look, embedded fonts) on Qt's offscreen platform, error boxes
 // recorded instead of shown, and a fresh window per test.
 
 #include <QTest>
 #include <memory>
 
+#include "app/environment.h"
+#include "app/font_config.h"
 #include "calc/band_state.h"
 #include "platform/application.h"
 #include "platform/error_box.h"
@@ -75,7 +77,8 @@ inline void quietenOffscreenWarnings()
 #define RESISTOR_TEST_MAIN(TestClass)                                                     \
     int main(int argc, char* argv[])                                                      \
     {                                                                                     \
-        platform::Application::prepareProcess();                                          \
+        platform::prepareEnvironment();                                                   \
+        platform::useEmbeddedFontsOnly();                                                 \
         testing::quietenOffscreenWarnings();                                              \
         platform::Application app(argc, argv);                                            \
         platform::setErrorBoxHandler([](const QString& caption, const QString& text) {    \

@@ -6,8 +6,9 @@
 #include <QScopeGuard>
 #include <QTest>
 
-#include "platform/x11/keymap.h"
+#include "picture/error.h"
 #include "platform/push_button.h"
+#include "platform/x11/keymap.h"
 #include "test_app.h"
 
 using testing::Window;
@@ -332,10 +333,10 @@ private slots:
         QVERIFY(w.state.FourBands);
     }
 
-    void startupErrorEndsWithCodeOneAndNoWindow()
+    void startupErrorBuildsNoWindow()
     {
         auto& app = *static_cast<platform::Application*>(QCoreApplication::instance());
-        QCOMPARE(app.run<BrokenForm>(), 1);
+        QVERIFY(!app.build<BrokenForm>());
         QCOMPARE(testing::recordedErrors().size(), 1);
         const auto& [caption, text] = testing::recordedErrors().first();
         QCOMPARE(caption, QStringLiteral("Application Error"));

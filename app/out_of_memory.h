@@ -9,8 +9,7 @@ namespace platform {
 // too). Without this the same shortage ends in std::terminate's abort, or
 // surfaces as whatever Qt's next step makes of a half-done start.
 //
-// Call first thing in main(): `programName` must live for the whole run
-// (argv[0]'s file name does). Nothing of the process is cleaned up on the way
+// `programName` must live for the whole run (argv[0]'s file name does). Nothing of the process is cleaned up on the way
 // out, since cleaning up would need the memory that is missing.
 void exitOnOutOfMemory(const char* programName);
 

@@ -5,8 +5,8 @@ namespace platform {
 // Gives Qt a font configuration that knows no font but the two the program
 // carries, with the rendering rules the window is drawn with (slight
 // hinting, antialiasing where a font allows it, the default LCD filter, and
-// bitmap strikes used at their own size). Must run before the application
-// object exists.
+// bitmap strikes used at their own size), for the application object to
+// read when it starts.
 //
 // The system's configuration would cost start-up its parsing and a listing
 // of every installed face (thousands on a desktop), and a user's own rules

@@ -23,16 +23,10 @@ namespace platform {
 // delivers its messages as they come instead of holding them until the event
 // loop runs; nothing listens on it before the window exists.
 //
-//   SessionBus bus;                  // before Qt, after the environment is set
-//   ...                              // choosing the display meanwhile
-//   warning = bus.checked();         // the bus's answer
-//   Application app(...);            // the connection opens meanwhile
-//   bus.wait();                      // before the window is built
-//
 // Nothing happens without a session bus address. Only local (unix:path= and
-// unix:abstract=) addresses are asked; others are opened as they are. Between
-// checked() and wait() the program must change neither the environment nor
-// the locale.
+// unix:abstract=) addresses are asked; others are opened as they are. The
+// thread reads the environment and the locale, so neither may change from
+// the constructor until wait() returns.
 class SessionBus {
 public:
     explicit SessionBus(int timeoutMs = 2000);

@@ -30,9 +30,8 @@ enum class QtMessageFate { Shown, Dropped, OutOfMemoryIfShort, OutOfMemory, Fata
 QtMessageFate qtMessageFate(QtMsgType type, const char* category, const QString& message);
 
 // Installs the handler that acts on the fates above, with `programName` in
-// front of the program's own lines. Call before anything of Qt's runs on
-// another thread (the session bus opens on one); Qt's library debugging is
-// switched on here so that a library load that fails for want of memory is
+// front of the program's own lines. Qt's library debugging is switched on
+// here so that a library load that fails for want of memory is
 // known for what it is.
 void handleQtMessages(const std::string& programName);
 
