@@ -79,7 +79,8 @@ public:
     void Close();
 
 signals:
-    // Raised by the close operation just before it ends the event loop.
+    // Raised by the close operation just before it ends the event loop: the
+    // one sign of it that the window's tests can watch without a loop to end.
     void closing();
 
 public:
