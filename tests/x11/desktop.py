@@ -110,6 +110,10 @@ class XWindowAttributes(ctypes.Structure):
                 ("do_not_propagate_mask", ctypes.c_long), ("override_redirect", ctypes.c_int), ("screen", _p)]
 
 
+class XTextProperty(ctypes.Structure):
+    _fields_ = [("value", ctypes.c_char_p), ("encoding", Atom), ("format", ctypes.c_int), ("nitems", ctypes.c_ulong)]
+
+
 _ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, _p, _p)
 
 signature(xlib.XOpenDisplay, _p, ctypes.c_char_p)
@@ -131,6 +135,9 @@ signature(xlib.XChangeProperty, ctypes.c_int, _p, Window, Atom, Atom, ctypes.c_i
 signature(xlib.XGetAtomName, _p, _p, Atom)
 signature(xlib.XTranslateCoordinates, ctypes.c_int, _p, Window, Window, ctypes.c_int, ctypes.c_int,
           ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int), ctypes.POINTER(Window))
+signature(xlib.Xutf8TextPropertyToTextList, ctypes.c_int, _p, ctypes.POINTER(XTextProperty),
+          ctypes.POINTER(ctypes.POINTER(ctypes.c_char_p)), ctypes.POINTER(ctypes.c_int))
+signature(xlib.XFreeStringList, None, ctypes.POINTER(ctypes.c_char_p))
 signature(xlib.XSetErrorHandler, _p, _ERROR_HANDLER)
 signature(xlib.XCreateSimpleWindow, Window, _p, Window, ctypes.c_int, ctypes.c_int, ctypes.c_uint, ctypes.c_uint,
           ctypes.c_uint, ctypes.c_ulong, ctypes.c_ulong)
@@ -319,14 +326,30 @@ class Display:
 
     def strings(self, window, name):
         """A text property as a list of strings (its items are separated by
-        NUL), or None: UTF8_STRING as UTF-8, STRING as Latin-1."""
+        NUL), or None: UTF8_STRING as UTF-8, STRING as Latin-1, and
+        COMPOUND_TEXT, in which Xlib writes text a locale's own charset
+        cannot hold, converted by Xlib."""
         value = self._property(window, name)
         if value is None or not isinstance(value[1], bytes):
             return None
         kind, data = value
+        if kind == "COMPOUND_TEXT":
+            return self._compound_text(data)
         if data.endswith(b"\0"):
             data = data[:-1]
         return [item.decode("latin-1" if kind == "STRING" else "utf-8", "replace") for item in data.split(b"\0")]
+
+    def _compound_text(self, data):
+        prop = XTextProperty(data, self.atom("COMPOUND_TEXT"), 8, len(data))
+        items, count = ctypes.POINTER(ctypes.c_char_p)(), ctypes.c_int()
+        if xlib.Xutf8TextPropertyToTextList(self.dpy, ctypes.byref(prop), ctypes.byref(items),
+                                            ctypes.byref(count)) < 0:
+            return None
+        try:
+            return [items[i].decode("utf-8", "replace") for i in range(count.value)]
+        finally:
+            if items:
+                xlib.XFreeStringList(items)
 
     def text(self, window, name):
         """A text property's first string, or None."""
