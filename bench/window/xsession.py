@@ -3,10 +3,12 @@
 Session starts Xvfb (it picks its own display and reports it through
 -displayfd), a D-Bus session bus that activates nothing, and xfwm4 with
 compositing off; it starts programs there and ends everything it started, by
-process group id, when its `with` block ends. That much, the process
-handling, the bounded `poll` and the Xlib bindings for atoms, properties,
-client messages and the window tree are tests/x11/desktop.py's, which the X
-server tests use too; this module adds what only the measurements need.
+process group id, when its `with` block ends. All of that, with the bounded
+`poll`, reading windows (properties, the tree, geometry, the windows of a
+process), input (click, key), the close request and waiting for the exit, is
+the X server tests' harness (tests/x11/desktop.py); this module adds what
+only the measurements need: the key-colour root, DAMAGE tracking, reading a
+window's picture back, first_paint, and the /proc readings.
 
 first_paint() tells from outside when a program's window shows its first
 complete paint, without any help from the program: the root window is filled
@@ -29,15 +31,12 @@ import ctypes
 import ctypes.util
 import os
 import select
-import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "x11"))
 import desktop  # noqa: E402
-from desktop import IS_VIEWABLE, TimedOut, kill_group  # noqa: E402,F401 (callers use xsession.TimedOut)
-
-TIMEOUT = 20.0  # seconds for any one condition
+from desktop import IS_VIEWABLE, TIMEOUT, TimedOut, poll  # noqa: E402
 
 KEY_COLOUR = (0xC0, 0x30, 0xA0)  # a mauve neither program paints
 
@@ -56,11 +55,6 @@ BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Config
   </policy>
 </busconfig>
 """
-
-
-def poll(condition, what, timeout=TIMEOUT):
-    """desktop.poll, with this module's TIMEOUT."""
-    return desktop.poll(condition, what, timeout)
 
 
 # --------------------------------------------------------------------------
@@ -100,8 +94,6 @@ _set(_x.XClearWindow, ctypes.c_int, _p, Window)
 _set(_x.XGetImage, ctypes.POINTER(_XImage), _p, Window, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
      ctypes.c_uint, ctypes.c_ulong, ctypes.c_int)
 _set(_x.XDestroyImage, ctypes.c_int, ctypes.POINTER(_XImage))
-_set(_x.XTranslateCoordinates, ctypes.c_int, _p, Window, Window, ctypes.c_int, ctypes.c_int,
-     ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int), ctypes.POINTER(Window))
 _set(_damage.XDamageQueryExtension, ctypes.c_int, _p, ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int))
 _set(_damage.XDamageCreate, ctypes.c_ulong, _p, ctypes.c_ulong, ctypes.c_int)
 _set(_damage.XDamageSubtract, None, _p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong)
@@ -173,22 +165,6 @@ class Display(desktop.Display):
         _x.XClearWindow(self.dpy, self.root)
         self.sync()
 
-    def windows_of(self, pid):
-        """Top-level client windows whose _NET_WM_PID is `pid`, framed or not."""
-        found = []
-        for top in self.children(self.root):
-            for window in [top, *self.children(top)]:
-                if self.cardinal(window, "_NET_WM_PID") == pid:
-                    found.append(window)
-        return found
-
-    def origin(self, window):
-        """The window's top-left corner in screen pixels."""
-        x, y, child = ctypes.c_int(), ctypes.c_int(), Window()
-        _x.XTranslateCoordinates(self.dpy, window, self.root, 0, 0, ctypes.byref(x), ctypes.byref(y),
-                                 ctypes.byref(child))
-        return x.value, y.value
-
     def picture(self, window):
         """The window's pixels as they are on the screen now, or None when it
         is not viewable."""
@@ -247,7 +223,6 @@ class Session(desktop.Desktop):
 
     display_class = Display
     bus_config = BUS_CONFIG
-    timeout = TIMEOUT
     tmp_prefix = "resistor-xsession-"
 
     def __init__(self, screen=(1280, 1024)):
@@ -263,23 +238,12 @@ class Session(desktop.Desktop):
     # --- programs ---------------------------------------------------------
 
     def start(self, argv, env=None, log_name="program"):
-        """Starts `argv` in the session; its start time (monotonic, taken just
-        before the fork) is the process's `started` attribute. It leads a
-        process group of its own (start_new_session, which leaves subprocess
-        its fast way to start a process, unlike a preexec_fn: the start is
-        part of what is measured)."""
-        environment = dict(self.env)
-        environment.update(env or {})
-        log = open(os.path.join(self.tmp, log_name + ".log"), "wb")
+        """Starts `argv` in the session, watching for its windows from before
+        the fork; its start time is the process's `started` attribute. The
+        start is part of what is measured, so it takes subprocess's fast way
+        (no code of ours runs in the child)."""
         self.x.watch_new_windows()
-        started = time.monotonic()
-        process = subprocess.Popen(argv, env=environment, stdin=subprocess.DEVNULL, stdout=log, stderr=log,
-                                   start_new_session=True)
-        log.close()
-        process.started = started
-        process.log_name = log_name
-        self._programs.append(process)
-        return process
+        return self.start_process(argv, env, log_name, setup=None)
 
     def first_paint(self, process, timeout=TIMEOUT):
         """Seconds from the program's start to the first complete paint of its
@@ -315,48 +279,6 @@ class Session(desktop.Desktop):
                             return painted - process.started
         raise TimedOut(f"no complete paint of the program's window within {timeout:.0f} s")
 
-    def client_window(self, process):
-        windows = [w for w in self.x.windows_of(process.pid) if self.x.viewable(w)]
-        if len(windows) != 1:
-            raise RuntimeError(f"expected one mapped window of pid {process.pid}, found {windows}")
-        return windows[0]
-
-    def framed_window(self, process, caption=None, timeout=TIMEOUT):
-        """Waits until the program has one mapped window that the window
-        manager manages (WM_STATE), with `caption` if given; returns it."""
-        def framed():
-            if process.poll() is not None:
-                raise RuntimeError(f"the program exited with {process.returncode}: {self.log(process.log_name)}")
-            for window in self.x.windows_of(process.pid):
-                if (self.x.viewable(window) and self.x.has_property(window, "WM_STATE")
-                        and (caption is None or self.x.text(window, "_NET_WM_NAME") == caption)):
-                    return window
-            return None
-        return poll(framed, f"a framed window{f' captioned {caption!r}' if caption else ''}", timeout)
-
-    def click(self, x, y):
-        """A left click at screen pixel (x, y), once the pointer is there."""
-        self.xdotool("mousemove", "--sync", x, y, "click", 1)
-
-    def key(self, *keys):
-        self.xdotool("key", "--clearmodifiers", *keys)
-
-    def close_request(self, process):
-        """Asks the window manager to close the program's window, as its
-        title-bar button does (_NET_CLOSE_WINDOW; xfwm4 sends WM_DELETE_WINDOW)."""
-        self.x.client_message(self.client_window(process), "_NET_CLOSE_WINDOW", [0, 2])
-
-    def wait_exit(self, process, timeout=TIMEOUT):
-        try:
-            return process.wait(timeout)
-        except subprocess.TimeoutExpired:
-            kill_group(process)
-            raise TimedOut(f"pid {process.pid} still ran {timeout:.0f} s after being asked to close") from None
-
-    def xdotool(self, *args):
-        subprocess.run(["xdotool", *map(str, args)], env=self.env, check=True, timeout=TIMEOUT,
-                       stdout=subprocess.DEVNULL)
-
 
 # --------------------------------------------------------------------------
 # /proc readings.
@@ -383,14 +305,17 @@ def cpu_ticks(pid, task=None):
 
 
 def settle(pid, quiet=0.3, timeout=5.0):
-    """Waits until the process has used no CPU time for `quiet` seconds."""
-    deadline = time.monotonic() + timeout
-    last, since = cpu_ticks(pid), time.monotonic()
-    while time.monotonic() < deadline:
-        time.sleep(0.02)  # the poll interval
-        now = cpu_ticks(pid)
-        if now != last:
-            last, since = now, time.monotonic()
-        elif time.monotonic() - since >= quiet:
-            return True
-    return False
+    """Waits until the process has used no CPU time for `quiet` seconds;
+    False when it had not within `timeout`."""
+    last = {"ticks": cpu_ticks(pid), "since": time.monotonic()}
+
+    def quiet_now():
+        ticks = cpu_ticks(pid)
+        if ticks != last["ticks"]:
+            last.update(ticks=ticks, since=time.monotonic())
+        return time.monotonic() - last["since"] >= quiet, ticks
+    try:
+        poll(quiet_now, f"pid {pid} to use no CPU time for {quiet:g} s", timeout)
+    except TimedOut:
+        return False
+    return True

@@ -1,9 +1,28 @@
-"""Where the window's controls are, in client-area coordinates, and how a
-screenshot tells whether a band's group box is shown."""
+"""The program's window as it is designed: its names, its colours, where its
+controls are in client-area coordinates, and how a screenshot tells whether
+a band's group box is shown. The X tests, scripts/check-leaks and
+scripts/screenshot all take the window's geometry from here."""
 
-from session import NAVY, WHITE, YELLOW
+NAVY = (0, 0, 128)
+YELLOW = (255, 255, 0)
+WHITE = (255, 255, 255)
+INFO_BK = (255, 255, 225)
+BUTTON_FACE = (212, 208, 200)
 
-# Push buttons: (left, top, width, height).
+CAPTION = "Омничи - Резистор"
+WM_CLASS = ["resistor", "Resistor"]
+# The client area below the menu bar, and where the frame's top-left corner
+# is placed on a screen that has room for it.
+CLIENT_SIZE = (587, 404)
+FRAME_TOP_LEFT = (198, 108)
+# Label2, the first hint line: a navy box whose top edge is the client
+# area's top edge, at (140, 0), 327 by 13.
+LABEL2 = (140, 0, 327, 13)
+# Label9, the result line: navy and empty until a value is worked out, then
+# white text on navy.
+LABEL9 = (424, 376, 163, 22)
+
+# Push buttons: (left, top, width, height). "4 полосы" has the focus at start.
 BUTTONS = {
     "4 полосы": (8, 344, 100, 25),
     "5 полос": (120, 344, 100, 25),
@@ -42,6 +61,13 @@ def choice_rect(band, colour):
 
 def choice(band, colour):
     return centre(choice_rect(band, colour))
+
+
+def dot(band, colour):
+    """The middle of a choice's radio circle, at its row's left end: black
+    once the choice is selected."""
+    x, y, _, h = choice_rect(band, colour)
+    return x + 5, y + h // 2
 
 
 def group_box_marks(shot, win, band):

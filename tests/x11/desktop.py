@@ -8,10 +8,14 @@ block ends stops everything it started by process group id. Every child
 leads its own process group and gets SIGKILL from the kernel if the process
 that started it dies.
 
-Display is one client connection to that server through ctypes: atoms,
-window properties, 32-bit client messages, the window tree and window
-attributes. Subclasses add what only they need (XTest and XKB for the tests,
-DAMAGE and XGetImage for the benchmarks).
+Display is one client connection to that server through ctypes, and the
+one way the tests and the benchmarks read windows: atoms, window properties
+(text, atoms, cardinals), 32-bit client messages, the window tree, window
+attributes and geometry on the screen, and the windows of a process.
+Subclasses add what only they need (XTest and XKB for the tests, DAMAGE and
+XGetImage for the benchmarks). Desktop starts programs and gives them input;
+input goes through xdotool, which finds a key code for any key name in any
+keyboard layout and waits for the pointer to arrive.
 
 Every wait is a bounded poll on a condition (`poll`), never a fixed sleep:
 when the condition does not come true in time, the failure names it and the
@@ -106,6 +110,10 @@ class XWindowAttributes(ctypes.Structure):
                 ("do_not_propagate_mask", ctypes.c_long), ("override_redirect", ctypes.c_int), ("screen", _p)]
 
 
+class XTextProperty(ctypes.Structure):
+    _fields_ = [("value", ctypes.c_char_p), ("encoding", Atom), ("format", ctypes.c_int), ("nitems", ctypes.c_ulong)]
+
+
 _ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, _p, _p)
 
 signature(xlib.XOpenDisplay, _p, ctypes.c_char_p)
@@ -122,6 +130,14 @@ signature(xlib.XGetWindowAttributes, ctypes.c_int, _p, Window, ctypes.POINTER(XW
 signature(xlib.XGetWindowProperty, ctypes.c_int, _p, Window, Atom, ctypes.c_long, ctypes.c_long, ctypes.c_int,
           Atom, ctypes.POINTER(Atom), ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_ulong),
           ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(_p))
+signature(xlib.XChangeProperty, ctypes.c_int, _p, Window, Atom, Atom, ctypes.c_int, ctypes.c_int, ctypes.c_char_p,
+          ctypes.c_int)
+signature(xlib.XGetAtomName, _p, _p, Atom)
+signature(xlib.XTranslateCoordinates, ctypes.c_int, _p, Window, Window, ctypes.c_int, ctypes.c_int,
+          ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int), ctypes.POINTER(Window))
+signature(xlib.Xutf8TextPropertyToTextList, ctypes.c_int, _p, ctypes.POINTER(XTextProperty),
+          ctypes.POINTER(ctypes.POINTER(ctypes.c_char_p)), ctypes.POINTER(ctypes.c_int))
+signature(xlib.XFreeStringList, None, ctypes.POINTER(ctypes.c_char_p))
 signature(xlib.XSetErrorHandler, _p, _ERROR_HANDLER)
 signature(xlib.XCreateSimpleWindow, Window, _p, Window, ctypes.c_int, ctypes.c_int, ctypes.c_uint, ctypes.c_uint,
           ctypes.c_uint, ctypes.c_ulong, ctypes.c_ulong)
@@ -139,6 +155,8 @@ _CLIENT_MESSAGE = 33
 SUBSTRUCTURE_NOTIFY = 1 << 19
 _SUBSTRUCTURE_REDIRECT = 1 << 20
 _ANY_PROPERTY_TYPE = 0
+_PROP_MODE_REPLACE = 0
+_PROPERTY_LENGTH = 1 << 16  # in 32-bit units: more than any property read here holds
 
 
 class Display:
@@ -160,6 +178,15 @@ class Display:
         if name not in self._atoms:
             self._atoms[name] = xlib.XInternAtom(self.dpy, name.encode(), 0)
         return self._atoms[name]
+
+    def atom_name(self, atom):
+        name = xlib.XGetAtomName(self.dpy, atom)
+        if not name:
+            return None
+        try:
+            return ctypes.string_at(name).decode()
+        finally:
+            xlib.XFree(name)
 
     def sync(self):
         xlib.XSync(self.dpy, 0)
@@ -206,38 +233,140 @@ class Display:
         attributes = self.attributes(window)
         return attributes is not None and attributes.map_state == IS_VIEWABLE
 
+    def descendants(self, window):
+        """Every window below `window`, depth first, each before its children."""
+        for child in self.children(window):
+            yield child
+            yield from self.descendants(child)
+
+    def origin(self, window):
+        """The screen position of the window's (0, 0), or None when there is
+        no such window."""
+        x, y, child = ctypes.c_int(), ctypes.c_int(), Window()
+        if not xlib.XTranslateCoordinates(self.dpy, window, self.root, 0, 0, ctypes.byref(x), ctypes.byref(y),
+                                          ctypes.byref(child)):
+            return None
+        return x.value, y.value
+
+    def geometry(self, window):
+        """(x, y, width, height) of the window: its outer top-left corner
+        (border included) on the screen and its inner size; None when there
+        is no such window."""
+        attributes = self.attributes(window)
+        origin = self.origin(window)
+        if attributes is None or origin is None:
+            return None
+        border = attributes.border_width
+        return origin[0] - border, origin[1] - border, attributes.width, attributes.height
+
+    def frame_of(self, window):
+        """The window's ancestor that is a child of the root: the window
+        manager's frame (the window itself when nothing reparented it)."""
+        current = window
+        while True:
+            parent = self.parent(current)
+            if parent in (None, 0, self.root):
+                return current
+            current = parent
+
+    def windows_of(self, pid):
+        """The viewable windows anywhere in the tree that carry the process's
+        _NET_WM_PID, in id order."""
+        return sorted(w for w in self.descendants(self.root)
+                      if self.cardinal(w, "_NET_WM_PID") == pid and self.viewable(w))
+
     # --- properties -------------------------------------------------------
 
-    def _property(self, window, name, length, kind, read):
-        """Calls `read(format, count, data)` on the property's value and
-        returns what it returns; None when the request fails."""
+    def _property(self, window, name):
+        """(type name, values) of a window property: bytes for 8-bit
+        formats, a list of numbers for 16- and 32-bit ones; None when the
+        window has no such property or is gone."""
         actual, fmt = Atom(), ctypes.c_int()
         count, after, data = ctypes.c_ulong(), ctypes.c_ulong(), _p()
-        if xlib.XGetWindowProperty(self.dpy, window, self.atom(name), 0, length, 0, kind, ctypes.byref(actual),
-                                   ctypes.byref(fmt), ctypes.byref(count), ctypes.byref(after),
-                                   ctypes.byref(data)) != 0:
+        if xlib.XGetWindowProperty(self.dpy, window, self.atom(name), 0, _PROPERTY_LENGTH, 0, _ANY_PROPERTY_TYPE,
+                                   ctypes.byref(actual), ctypes.byref(fmt), ctypes.byref(count),
+                                   ctypes.byref(after), ctypes.byref(data)) != 0:
             return None
         try:
-            return read(actual.value, fmt.value, count.value, data)
+            if actual.value == 0:
+                return None
+            n = count.value
+            if fmt.value == 8:
+                values = ctypes.string_at(data, n) if n else b""
+            else:  # Xlib hands 32-bit items over as longs
+                item = ctypes.c_short if fmt.value == 16 else ctypes.c_ulong
+                values = list(ctypes.cast(data, ctypes.POINTER(item))[:n]) if n else []
+            return self.atom_name(actual.value), values
         finally:
             if data:
                 xlib.XFree(data)
 
+    def has_property(self, window, name):
+        return self._property(window, name) is not None
+
+    def property_type(self, window, name):
+        """The name of the property's type (STRING, CARDINAL, ...), or None."""
+        value = self._property(window, name)
+        return value and value[0]
+
+    def cardinals(self, window, name):
+        """A 32-bit property's values (CARDINAL, WINDOW, ...), or None."""
+        value = self._property(window, name)
+        return value[1] if value and isinstance(value[1], list) else None
+
     def cardinal(self, window, name):
         """The first 32-bit value of a window property, or None."""
-        return self._property(window, name, 1, _ANY_PROPERTY_TYPE,
-                              lambda actual, fmt, count, data: ctypes.cast(data, ctypes.POINTER(ctypes.c_ulong))[0]
-                              if fmt == 32 and count >= 1 else None)
+        values = self.cardinals(window, name)
+        return values[0] if values else None
 
-    def has_property(self, window, name):
-        return bool(self._property(window, name, 0, _ANY_PROPERTY_TYPE,
-                                   lambda actual, fmt, count, data: actual != 0))
+    def atoms(self, window, name):
+        """An ATOM-list property (such as _NET_WM_STATE) as atom names, or None."""
+        values = self.cardinals(window, name)
+        return None if values is None else [self.atom_name(atom) for atom in values]
+
+    def strings(self, window, name):
+        """A text property as a list of strings (its items are separated by
+        NUL), or None: UTF8_STRING as UTF-8, STRING as Latin-1, and
+        COMPOUND_TEXT, in which Xlib writes text a locale's own charset
+        cannot hold, converted by Xlib."""
+        value = self._property(window, name)
+        if value is None or not isinstance(value[1], bytes):
+            return None
+        kind, data = value
+        if kind == "COMPOUND_TEXT":
+            return self._compound_text(data)
+        if data.endswith(b"\0"):
+            data = data[:-1]
+        return [item.decode("latin-1" if kind == "STRING" else "utf-8", "replace") for item in data.split(b"\0")]
+
+    def _compound_text(self, data):
+        prop = XTextProperty(data, self.atom("COMPOUND_TEXT"), 8, len(data))
+        items, count = ctypes.POINTER(ctypes.c_char_p)(), ctypes.c_int()
+        if xlib.Xutf8TextPropertyToTextList(self.dpy, ctypes.byref(prop), ctypes.byref(items),
+                                            ctypes.byref(count)) < 0:
+            return None
+        try:
+            return [items[i].decode("utf-8", "replace") for i in range(count.value)]
+        finally:
+            if items:
+                xlib.XFreeStringList(items)
 
     def text(self, window, name):
-        """A UTF8_STRING property (such as _NET_WM_NAME) as text, or None."""
-        return self._property(window, name, 1024, self.atom("UTF8_STRING"),
-                              lambda actual, fmt, count, data: ctypes.string_at(data, count).decode("utf-8", "replace")
-                              if fmt == 8 and data else None)
+        """A text property's first string, or None."""
+        items = self.strings(window, name)
+        return items[0] if items else None
+
+    def set_string(self, window, name, text):
+        """Sets a STRING property, replacing its value."""
+        data = text.encode("latin-1")
+        xlib.XChangeProperty(self.dpy, window, self.atom(name), self.atom("STRING"), 8, _PROP_MODE_REPLACE, data,
+                             len(data))
+        self.sync()
+
+    def frame_extents(self, window):
+        """(left, right, top, bottom) of _NET_FRAME_EXTENTS, or None."""
+        values = self.cardinals(window, "_NET_FRAME_EXTENTS")
+        return tuple(values[:4]) if values and len(values) >= 4 else None
 
     # --- messages ---------------------------------------------------------
 
@@ -521,6 +650,90 @@ class Desktop(Services):
                                 "array:string:" + self._CLOSE_ACTION],
                                env=self.env, capture_output=True, text=True, timeout=self.timeout)
         return f"int32 {self._ALT_F4}" in reply.stdout, reply.stdout.strip() or reply.stderr.strip()
+
+    # --- programs ---------------------------------------------------------
+
+    def start_process(self, argv, env=None, log_name="program", setup=child_setup):
+        """Starts a program in the desktop, with its output in LOG_NAME.log;
+        `env` adds to the desktop's environment, a value of None removes a
+        variable. `setup` runs in the child before the program; with None
+        the child only gets a session (and process group) of its own, which
+        leaves subprocess its fast way to start a process, for a start that
+        is itself measured. The start time (monotonic, taken just before the
+        fork) is the process's `started` attribute."""
+        environment = dict(self.env)
+        for name, value in (env or {}).items():
+            if value is None:
+                environment.pop(name, None)
+            else:
+                environment[name] = value
+        how = {"preexec_fn": setup} if setup else {"start_new_session": True}
+        with open(os.path.join(self.tmp, log_name + ".log"), "wb") as log:
+            started = time.monotonic()
+            process = subprocess.Popen(argv, env=environment, stdin=subprocess.DEVNULL, stdout=log, stderr=log,
+                                       **how)
+        process.started = started
+        process.log_name = log_name
+        self._programs.append(process)  # ended with the desktop
+        return process
+
+    def managed_window(self, process, caption=None, timeout=None):
+        """The process's viewable window that the window manager manages
+        (WM_STATE set and, with a window manager, reparented into a frame),
+        with `caption` as its _NET_WM_NAME if given, once there is one."""
+        def managed():
+            if process.poll() is not None:
+                raise AssertionError(f"the program exited with {process.returncode}: "
+                                     f"{self.log_of(process.log_name)!r}")
+            windows = self.x.windows_of(process.pid)
+            for window in windows:
+                if (self.x.has_property(window, "WM_STATE")
+                        and (self.wm is None or self.x.frame_of(window) != window)
+                        and (caption is None or self.x.text(window, "_NET_WM_NAME") == caption)):
+                    return True, window
+            return False, windows
+        return poll(managed, f"the program's window{f' captioned {caption!r}' if caption else ''} "
+                             "to be mapped and framed", timeout)
+
+    def close_request(self, process):
+        """Asks the window manager to close the process's one window, as its
+        title-bar button does (_NET_CLOSE_WINDOW)."""
+        windows = self.x.windows_of(process.pid)
+        if len(windows) != 1:
+            raise RuntimeError(f"expected one mapped window of pid {process.pid}, found {windows}")
+        self.x.client_message(windows[0], "_NET_CLOSE_WINDOW", [0, 2])
+
+    def wait_exit(self, process, timeout=None):
+        """The exit code, once the process has ended."""
+        timeout = TIMEOUT if timeout is None else timeout
+        try:
+            return process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise TimedOut(f"pid {process.pid} was still running after {timeout:.0f} s; its windows: "
+                           f"{self.x.windows_of(process.pid)}; output: "
+                           f"{self.log_of(getattr(process, 'log_name', ''))!r}") from None
+
+    # --- tools and input ----------------------------------------------------
+
+    def run(self, argv, check=True):
+        """Runs a tool against the desktop's display; returns its output."""
+        result = subprocess.run(argv, env=self.env, capture_output=True, timeout=TIMEOUT)
+        if check and result.returncode != 0:
+            raise RuntimeError(f"{argv} failed with {result.returncode}: {result.stderr.decode(errors='replace')}")
+        return result.stdout.decode("utf-8", errors="replace")
+
+    def xdotool(self, *args):
+        return self.run(["xdotool", *[str(a) for a in args]])
+
+    def key(self, *keys):
+        """Key presses through xdotool (XTest) to the focused window."""
+        self.xdotool("key", "--clearmodifiers", *keys)
+
+    def click(self, x, y, button=1):
+        """A click at screen pixel (x, y), once the pointer is there."""
+        self.xdotool("mousemove", "--sync", x, y, "click", button)
+
+    # --- steps for subclasses ---------------------------------------------
 
     def _display_ready(self):
         """Called once the X server accepts clients and `x` is connected."""

@@ -34,24 +34,11 @@ import threading
 import unittest
 
 import desktop
+from controls import BUTTON_FACE, BUTTONS, LABEL2, NAVY
 from desktop import TIMEOUT, TimedOut, child_setup, kill_group, poll  # noqa: F401 (the tests import them here)
 
-NAVY = (0, 0, 128)
-YELLOW = (255, 255, 0)
-WHITE = (255, 255, 255)
-INFO_BK = (255, 255, 225)
-
-# The program's window.
-CAPTION = "Омничи - Резистор"
-WM_CLASS = ["resistor", "Resistor"]
-CLIENT_SIZE = (587, 404)
-FRAME_TOP_LEFT = (198, 108)
-# Label2, the first hint line: a navy box whose top edge is the client
-# area's top edge, at (140, 0), 327 by 13.
-LABEL2 = (140, 0, 327, 13)
 # Button1, "4 полосы", which has the focus at start.
-BUTTON1 = (8, 344, 100, 25)
-BUTTON_FACE = (212, 208, 200)
+BUTTON1 = BUTTONS["4 полосы"]
 
 
 # --------------------------------------------------------------------------
@@ -226,25 +213,12 @@ class Program:
 
     def wait_exit(self, timeout=TIMEOUT):
         """The exit code, once the process has ended."""
-        try:
-            return self.process.wait(timeout)
-        except subprocess.TimeoutExpired:
-            raise TimedOut(f"the program (pid {self.pid}) was still running after {timeout:.0f} s; "
-                           f"its windows: {self.session.windows_of(self.pid)}; output: {self.log()!r}") from None
+        return self.session.wait_exit(self.process, timeout)
 
     def client_window(self):
         """The program's mapped top-level client window, once the window
         manager manages it."""
-        s = self.session
-
-        def managed():
-            if not self.running():
-                raise AssertionError(f"the program exited with {self.process.returncode}: {self.log()!r}")
-            for window in s.windows_of(self.pid):
-                if s.xprop(window, "WM_STATE") is not None and (s.wm is None or s.frame_of(window) != window):
-                    return True, window
-            return False, s.windows_of(self.pid)
-        return poll(managed, "the program's window to be mapped and framed")
+        return self.session.managed_window(self.process)
 
     def window(self):
         """Measures the window once its client area is painted and the
@@ -262,8 +236,8 @@ class Program:
             menu = s.menu_height(client, shot)
             return (still and menu is not None), menu
         menu = poll(painted_and_still, "the client area to be painted (Label2's navy box) and shown still")
-        return WindowInfo(client, s.frame_of(client), s.geometry(client), s.geometry(s.frame_of(client)), menu,
-                          s.frame_extents(client))
+        return WindowInfo(client, s.x.frame_of(client), s.geometry(client), s.geometry(s.x.frame_of(client)), menu,
+                          s.x.frame_extents(client))
 
     def focused_window(self):
         """Measures the window once it is the active one, so that key presses
@@ -276,9 +250,8 @@ class Program:
         s.x.client_message(win.client, "_NET_ACTIVE_WINDOW", [2, 0, 0])
 
         def active():
-            value = s.xprop(s.x.root, "_NET_ACTIVE_WINDOW") or ""
-            m = re.search(r"0x[0-9a-f]+", value)
-            return bool(m) and int(m.group(0), 16) == win.client, value
+            value = s.x.cardinal(s.x.root, "_NET_ACTIVE_WINDOW")
+            return value == win.client, value
         poll(active, "the program's window to become the active window")
 
         def focus_mark():
@@ -343,13 +316,13 @@ class Session(desktop.Desktop):
         # runs, makes that switch happen here.
         self.x.chord(self.x.keycode("Shift_L"))
         if self.resources:
-            self.run(["xprop", "-root", "-format", "RESOURCE_MANAGER", "8s", "-set", "RESOURCE_MANAGER",
-                      "".join(f"{name}:\t{value}\n" for name, value in self.resources.items())])
+            self.x.set_string(self.x.root, "RESOURCE_MANAGER",
+                              "".join(f"{name}:\t{value}\n" for name, value in self.resources.items()))
 
     def _bus_ready(self):
         if self.accessibility:
             self._spawn("atspi", ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
-            poll(lambda: self.xprop(self.x.root, "AT_SPI_BUS"), "the accessibility bus on the root window")
+            poll(lambda: self.x.has_property(self.x.root, "AT_SPI_BUS"), "the accessibility bus on the root window")
 
     def _desktop_ready(self):
         # The pointer rests where it touches no control.
@@ -361,44 +334,18 @@ class Session(desktop.Desktop):
         """Starts the program; with accessibility, with Qt's AT-SPI bridge on.
         `env` adds variables to the session's; a value of None removes one.
         `setup` runs in the child before the program (resource limits)."""
-        environment = dict(self.env)
-        if self.accessibility:
-            environment["NO_AT_BRIDGE"] = "0"
-            environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
-        for name, value in (env or {}).items():
-            if value is None:
-                environment.pop(name, None)
-            else:
-                environment[name] = value
-        log_path = os.path.join(self.tmp, f"program-{len(self._programs)}.log")
-        with open(log_path, "wb") as log:
-            def prepare():
-                child_setup()
-                if setup:
-                    setup()
-            process = subprocess.Popen([program, *args], env=environment, preexec_fn=prepare,
-                                       stdin=subprocess.DEVNULL, stdout=log, stderr=log)
-        self._programs.append(process)  # ended with the session
-        return Program(self, process, log_path)
+        environment = {"NO_AT_BRIDGE": "0", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"} if self.accessibility else {}
+        environment.update(env or {})
+
+        def prepare():
+            child_setup()
+            if setup:
+                setup()
+        name = f"program-{len(self._programs)}"
+        process = self.start_process([program, *args], environment, name, prepare)
+        return Program(self, process, os.path.join(self.tmp, name + ".log"))
 
     # --- tools ------------------------------------------------------------
-
-    def run(self, argv, check=True):
-        """Runs a tool against the session's display; returns its output."""
-        result = subprocess.run(argv, env=self.env, capture_output=True, timeout=TIMEOUT)
-        if check and result.returncode != 0:
-            raise RuntimeError(f"{argv} failed with {result.returncode}: {result.stderr.decode(errors='replace')}")
-        return result.stdout.decode("utf-8", errors="replace")
-
-    def xdotool(self, *args):
-        return self.run(["xdotool", *[str(a) for a in args]])
-
-    def key(self, *keys):
-        """Key presses through xdotool (XTest) to the focused window."""
-        self.xdotool("key", "--clearmodifiers", *keys)
-
-    def click(self, x, y, button=1):
-        self.xdotool("mousemove", "--sync", x, y, "click", button)
 
     def drag(self, start, *path, button=1, sample=None, barrier=None):
         """Presses at `start`, moves through `path`, releases at its end.
@@ -418,61 +365,36 @@ class Session(desktop.Desktop):
             self.xdotool("mouseup", button)
         return samples
 
-    def xprop(self, window, prop):
-        """The property's value as xprop prints it, or None when missing."""
-        out = self.run(["xprop", "-id", str(window), prop], check=False).strip()
-        if not out.startswith(prop) or "not found" in out or "no such atom" in out:
+    def described(self, window, prop):
+        """A text property as xprop shows it, NAME(TYPE) = "item", ...; None
+        when missing."""
+        items = self.x.strings(window, prop)
+        if items is None:
             return None
-        m = re.match(r"^[^=:]*?(?:\([^)]*\))?\s*[=:]\s?(.*)$", out, re.S)
-        return m.group(1) if m else None
+        return f"{prop}({self.x.property_type(window, prop)}) = " + ", ".join(f'"{item}"' for item in items)
 
     def strings(self, window, prop):
         """A text property (UTF8_STRING or STRING list) as Python strings."""
-        value = self.xprop(window, prop)
-        if value is None:
-            return None
-        decoded = []
-        for s in re.findall(r'"((?:[^"\\]|\\.)*)"', value):
-            if "\\" in s:  # xprop escapes bytes it cannot print
-                s = s.encode("latin-1", "backslashreplace").decode("unicode_escape").encode("latin-1").decode(
-                    "utf-8", errors="replace")
-            decoded.append(s)
-        return decoded
+        return self.x.strings(window, prop)
 
     def net_wm_state(self, window):
-        value = self.xprop(window, "_NET_WM_STATE") or ""
-        return set(re.findall(r"_NET_WM_STATE_\w+", value))
+        return set(self.x.atoms(window, "_NET_WM_STATE") or [])
 
     def size(self, window):
         """(width, height) of the window as the X server has it now."""
         attributes = self.x.attributes(window)
         return (attributes.width, attributes.height) if attributes else None
 
-    def frame_extents(self, client):
-        """(left, right, top, bottom) of _NET_FRAME_EXTENTS, or None."""
-        value = self.xprop(client, "_NET_FRAME_EXTENTS")
-        return tuple(int(v) for v in value.split(",")) if value else None
-
     def geometry(self, window):
         """(x, y, width, height) of the window, its top-left in screen pixels."""
-        out = self.run(["xwininfo", "-id", str(window)])
-        field = lambda name: int(re.search(name + r":\s+(-?\d+)", out).group(1))
-        return (field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height"))
-
-    def frame_of(self, window):
-        """The window's ancestor that is a child of the root: the window
-        manager's frame (the window itself when nothing reparented it)."""
-        current = window
-        while True:
-            parent = self.x.parent(current)
-            if parent in (None, 0, self.x.root):
-                return current
-            current = parent
+        geometry = self.x.geometry(window)
+        if geometry is None:
+            raise RuntimeError(f"window {window:#x} is gone")
+        return geometry
 
     def windows_of(self, pid):
         """The mapped windows that carry the process's _NET_WM_PID."""
-        out = self.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)], check=False)
-        return sorted(int(w) for w in out.split())
+        return self.x.windows_of(pid)
 
     def viewable_top_levels(self):
         """The mapped children of the root window."""
@@ -482,13 +404,13 @@ class Session(desktop.Desktop):
         """The window manager's mapped title-bar buttons on the client's
         frame, left to right, as (x, y, w, h) on the screen: the small
         windows inside the frame that lie above the client window."""
-        frame = self.frame_of(client)
         client_top = self.geometry(client)[1]
-        out = self.run(["xwininfo", "-id", str(frame), "-tree"])
         buttons = set()
-        for m in re.finditer(r"^\s+(0x[0-9a-f]+) .*?(\d+)x(\d+)[+-]-?\d+[+-]-?\d+\s+\+(-?\d+)\+(-?\d+)\s*$",
-                             out, re.M):
-            window, w, h, x, y = int(m.group(1), 16), *map(int, m.groups()[1:])
+        for window in self.x.descendants(self.x.frame_of(client)):
+            geometry = self.x.geometry(window)
+            if geometry is None:
+                continue
+            x, y, w, h = geometry
             if 10 <= w <= 32 and 10 <= h <= 32 and y + h <= client_top and self.x.viewable(window):
                 buttons.add((x, y, w, h))
         return sorted(buttons)
@@ -506,7 +428,7 @@ class Session(desktop.Desktop):
                 raise AssertionError(f"{self.wm} draws its title-bar buttons into the frame: only the close "
                                      "button can be found")
             x, y, w, _ = self.geometry(client)
-            _, _, top, _ = self.frame_extents(client)
+            _, _, top, _ = self.x.frame_extents(client)
             return x + w - top // 2, y - top // 2
         if len(buttons) <= from_right:
             raise AssertionError(f"title-bar buttons found: {buttons}")

@@ -11,7 +11,8 @@ import unittest
 
 import controls
 import session
-from session import CAPTION, Session, accessibles, is_checked, poll
+from controls import CAPTION
+from session import Session, accessibles, is_checked, poll
 
 LABELS = sorted([
     "Резистор",

@@ -19,7 +19,8 @@ import unittest
 
 import controls
 import session
-from session import CAPTION, FRAME_TOP_LEFT, TIMEOUT, Session, poll
+from controls import CAPTION, CLIENT_SIZE, FRAME_TOP_LEFT
+from session import TIMEOUT, Session, poll
 
 
 def four_band_view(s, app):
@@ -159,7 +160,7 @@ class Environment(unittest.TestCase):
                     app = s.start(session.PROGRAM, env={"QT_QPA_PLATFORM": value})
                     win = app.focused_window()
                     self.assertEqual(win.frame_geometry[:2], FRAME_TOP_LEFT)
-                    self.assertEqual(win.client_area, session.CLIENT_SIZE)
+                    self.assertEqual(win.client_area, CLIENT_SIZE)
                     s.key("ctrl+q")
                     self.assertEqual(app.wait_exit(), 0)
 
@@ -238,7 +239,7 @@ def shown_or_exited(s, app):
     def settled():
         if not app.running():
             return True, False
-        return any(s.xprop(w, "WM_STATE") is not None for w in s.windows_of(app.pid)), True
+        return any(s.x.has_property(w, "WM_STATE") for w in s.windows_of(app.pid)), True
     return poll(settled, "the program's window to show or the program to end")
 
 

@@ -10,7 +10,8 @@ import re
 import unittest
 
 import session
-from session import CAPTION, CLIENT_SIZE, FRAME_TOP_LEFT, NAVY, WM_CLASS, Session, first_difference
+from controls import CAPTION, CLIENT_SIZE, FRAME_TOP_LEFT, LABEL9, NAVY, WM_CLASS
+from session import Session, first_difference
 
 # What task bars show when they use the icon name: the application's title.
 ICON_NAME = "Resistor"
@@ -34,8 +35,8 @@ def measure(s, app):
     win = app.focused_window()  # the focus mark shows only in the active window
     shot = s.shot()
     ox, oy = win.origin
-    label9 = shot.crop(ox + 424, oy + 376, 5, 22)
-    latin_icon_name = s.run(["xprop", "-id", str(win.client), "WM_ICON_NAME"]).strip()
+    label9 = shot.crop(ox + LABEL9[0], oy + LABEL9[1], 5, LABEL9[3])
+    latin_icon_name = s.described(win.client, "WM_ICON_NAME")
     facts = {
         "frame top-left": win.frame_top_left,
         "caption": s.strings(win.client, "_NET_WM_NAME"),
@@ -43,8 +44,8 @@ def measure(s, app):
         "icon name": s.strings(win.client, "_NET_WM_ICON_NAME"),
         "Latin icon name": re.sub(r"\s+", " ", latin_icon_name),
         "client area": win.client_area,
-        # The empty result box, a 5 by 22 navy box at (424, 376), confirms
-        # where the client area begins.
+        # The left end of the empty result box (Label9), 5 by 22 and navy,
+        # confirms where the client area begins.
         "empty Label9 is navy": label9 == bytes(NAVY) * (5 * 22),
     }
     return facts, shot.crop(ox, oy, *CLIENT_SIZE), win
@@ -104,7 +105,7 @@ class Frame(unittest.TestCase):
 
     def test_high_resolution_screen_changes_nothing(self):
         with Session(wm=session.WM, dpi=144, xft_dpi=144) as s:
-            resources = s.xprop(s.x.root, "RESOURCE_MANAGER")
+            resources = s.x.text(s.x.root, "RESOURCE_MANAGER")
             self.assertIn("Xft.dpi", resources or "")
             app = s.start(session.PROGRAM)
             facts, pixels, win = measure(s, app)

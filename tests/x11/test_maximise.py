@@ -11,7 +11,8 @@ button is down; the title bar still moves the window.
 
 
 import session
-from session import CLIENT_SIZE, FRAME_TOP_LEFT, NAVY, first_difference, poll
+from controls import CLIENT_SIZE, FRAME_TOP_LEFT, NAVY
+from session import first_difference, poll
 
 W, H = CLIENT_SIZE
 

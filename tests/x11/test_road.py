@@ -9,7 +9,8 @@ import unittest
 
 import controls
 import session
-from session import INFO_BK, WHITE, Session, accessibles, extents, poll
+from controls import INFO_BK, WHITE
+from session import Session, accessibles, extents, poll
 
 
 def marks(s, win):

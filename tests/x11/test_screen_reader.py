@@ -26,7 +26,7 @@ class ScreenReader(unittest.TestCase):
             s.accessible_application(app.pid)
             orca = s.start_screen_reader()
             # Orca presents the focused window once it has found it.
-            poll(lambda: (any(session.CAPTION in line for line in orca.spoken()), orca.spoken()),
+            poll(lambda: (any(controls.CAPTION in line for line in orca.spoken()), orca.spoken()),
                  "Orca to present the window")
 
             s.click(*win.at(*controls.button("4 полосы")))

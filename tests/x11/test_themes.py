@@ -12,7 +12,8 @@ import os
 import unittest
 
 import session
-from session import CLIENT_SIZE, Session
+from controls import CLIENT_SIZE
+from session import Session
 from test_desktops import FIXTURES, differing_pixels, four_band_view, read_picture
 
 MENU_HEIGHT = 18

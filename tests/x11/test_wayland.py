@@ -29,8 +29,9 @@ import unittest
 
 from gi.repository import Gio, GLib
 
-from desktop import TIMEOUT, Services, child_setup, kill_group, poll
-from session import CAPTION, NAVY, first_difference
+from controls import CAPTION, FRAME_TOP_LEFT, NAVY
+from desktop import TIMEOUT, Display, Services, child_setup, kill_group, poll
+from session import first_difference
 
 PROGRAM = None
 COMPOSITOR = None
@@ -658,7 +659,7 @@ class Xwayland(unittest.TestCase):
     designed place, maximise that fills the screen, restore to the designed
     size where the window was, and kwin's close."""
 
-    DESIGNED_PLACE = (198, 108)
+    DESIGNED_PLACE = FRAME_TOP_LEFT
 
     @classmethod
     def setUpClass(cls):
@@ -674,16 +675,12 @@ class Xwayland(unittest.TestCase):
         size of the program's own window, inside the frame)."""
         window = self.compositor.script(program, "return {caption: w.caption, maximizable: w.maximizable, "
                                                  "frame: w.frameGeometry};")
-        env = {**self.compositor.env, "DISPLAY": self.compositor.display}
-        ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(program.process.pid)], env=env,
-                             capture_output=True, text=True).stdout.split()
-        sizes = []
-        for id in ids:
-            info = subprocess.run(["xwininfo", "-id", id], env=env, capture_output=True, text=True).stdout
-            m = re.search(r"Width: (\d+)\s+Height: (\d+)", info)
-            if m:
-                sizes.append((int(m.group(1)), int(m.group(2))))
-        window["client"] = max(sizes, default=None)
+        x = Display(self.compositor.display)
+        try:
+            geometries = [x.geometry(w) for w in x.windows_of(program.process.pid)]
+        finally:
+            x.close()
+        window["client"] = max((g[2:] for g in geometries if g), default=None)
         return window
 
     def wait_window(self, program, what, wanted):
