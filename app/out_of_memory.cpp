@@ -1,5 +1,6 @@
 #include "out_of_memory.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -59,6 +60,13 @@ void exitOnOutOfMemory(const char* programName)
 
 void exitOutOfMemory()
 {
+    // Threads can run out together (the main thread and Qt's D-Bus thread
+    // alike): the first one says so and ends the process, the others wait
+    // for that end, so that the line is written once.
+    static std::atomic_flag ending = ATOMIC_FLAG_INIT;
+    if (ending.test_and_set())
+        for (;;)
+            pause();
     writeAll(name);
     writeAll(": out of memory\n");
     _exit(1);

@@ -38,6 +38,10 @@ constexpr KnownMessage knownMessages[] = {
     {false, "",                 "The X11 connection broke: Out of memory",       QtMessageFate::OutOfMemory},
     {false, "",                 "The X11 connection broke (error 3).",           QtMessageFate::OutOfMemory},
     {false, "",                 "QImage: out of memory",                         QtMessageFate::OutOfMemory},
+    // The window's backing store in shared memory: Qt draws through an image
+    // of its own instead, and when memory is what is missing, the next
+    // allocation says so.
+    {false, "qt.qpa.xcb",       "xcb_shm_create_segment() failed",               QtMessageFate::Dropped},
     // Q_CHECK_PTR in Qt's own code.
     {true,  "",                 "Out of memory",                                 QtMessageFate::OutOfMemory},
     // The keyboard's map is read over the X connection: when an allocation

@@ -75,6 +75,8 @@ void TestQtMessages::fate_data()
         "The X11 connection broke: Out of memory (code 3)", F::OutOfMemory);
     row("an image without memory", QtWarningMsg, "default", "QImage: out of memory, returning null image",
         F::OutOfMemory);
+    row("a backing store without shared memory", QtWarningMsg, "qt.qpa.xcb",
+        "xcb_shm_create_segment() failed for size 990856", F::Dropped);
     row("a checked pointer", QtFatalMsg, "default", "Out of memory in qarraydata.cpp, line 172", F::OutOfMemory);
     // Fatal messages always end the program.
     row("no platform plugin", QtFatalMsg, "default",
