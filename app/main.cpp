@@ -99,7 +99,7 @@ int main(int argc, char* argv[])
     BandState state;
     std::unique_ptr<TForm1> form = application.build<TForm1>(state, application.screenDepth());
     if (!form)
-        return 1;
+        return leave(1);
 
     // 6. Shown at its place with the focus on its first tab stop, then the
     //    event loop. Showing may run events (Wayland waits for the
