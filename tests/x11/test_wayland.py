@@ -18,10 +18,15 @@ maximise, restore, resize from the keyboard, and close.
 
 import argparse
 import collections
+import contextlib
+import ctypes
+import glob
 import json
 import os
+import pwd
 import re
 import shutil
+import signal
 import socket
 import subprocess
 import sys
@@ -29,9 +34,9 @@ import unittest
 
 from gi.repository import Gio, GLib
 
-from controls import CAPTION, FRAME_TOP_LEFT, NAVY
-from desktop import TIMEOUT, Display, Services, child_setup, kill_group, poll
-from session import first_difference
+from controls import BUTTONS, CAPTION, FRAME_TOP_LEFT, NAVY
+from desktop import TIMEOUT, Display, Services, XEvent, child_setup, kill_group, poll, signature, xlib
+from session import Session, first_difference
 
 PROGRAM = None
 COMPOSITOR = None
@@ -43,10 +48,20 @@ CLIENT = (587, 404)
 MENU_BAR = WINDOW[1] - CLIENT[1]
 SCREEN = (1280, 1024)
 SOCKET = "resistor-test"
+FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures")
 
 
 # --------------------------------------------------------------------------
 # The program's side.
+
+# What the program's environment adds for its protocol log.
+PROTOCOL_LOG = {"WAYLAND_DEBUG": "client", "QT_LOGGING_RULES": "qt.qpa.wayland.debug=true"}
+
+
+def sanitizer_options():
+    return {name: os.environ[name] for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS")
+            if name in os.environ}
+
 
 Configure = collections.namedtuple("Configure", "size states serial")
 Ack = collections.namedtuple("Ack", "serial")
@@ -150,16 +165,12 @@ class Program:
         if compositor.display:
             # An X client of the compositor's XWayland, as in a Plasma
             # Wayland session, where the program goes to the X display.
-            env = {**compositor.env, "WAYLAND_DISPLAY": SOCKET, "DISPLAY": compositor.display}
+            env = {**compositor.env, "WAYLAND_DISPLAY": compositor.socket, "DISPLAY": compositor.display}
         else:
-            env = {**compositor.env, "WAYLAND_DISPLAY": SOCKET, "WAYLAND_DEBUG": "client",
-                   "QT_LOGGING_RULES": "qt.qpa.wayland.debug=true"}
-        for passed in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
-            if passed in os.environ:
-                env[passed] = os.environ[passed]
+            env = {**compositor.env, "WAYLAND_DISPLAY": compositor.socket, **PROTOCOL_LOG}
         with open(self.path, "wb") as log:
-            self.process = subprocess.Popen([PROGRAM], env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=log,
-                                            preexec_fn=child_setup)
+            self.process = subprocess.Popen([PROGRAM], env={**env, **sanitizer_options()}, stdin=subprocess.DEVNULL,
+                                            stdout=log, stderr=log, preexec_fn=compositor.setup)
 
     def log(self, tail=None):
         with open(self.path, encoding="utf-8", errors="replace") as f:
@@ -213,12 +224,41 @@ def call(bus, service, path, interface, method, args=None, reply=None, fds=None)
     return result.unpack() if result is not None else ()
 
 
+def unprivileged_user():
+    """(uid, gid) of the user that compositors refusing root run as, and
+    the program with them, when the tests run as root; None otherwise."""
+    if os.geteuid() != 0:
+        return None
+    entry = pwd.getpwnam("nobody")
+    return entry.pw_uid, entry.pw_gid
+
+
+def reachable_by_others(path):
+    """Whether a user other than the owner can run `path`: every folder on
+    the way open to others, the file readable and executable."""
+    path = os.path.realpath(path)
+    folders = []
+    folder = os.path.dirname(path)
+    while folder != os.path.dirname(folder):
+        folders.append(folder)
+        folder = os.path.dirname(folder)
+    return (all(os.stat(f).st_mode & 0o001 for f in folders)
+            and os.stat(path).st_mode & 0o005 == 0o005)
+
+
 class Compositor(Services):
     """A headless compositor with its own runtime directory and session bus,
     torn down when its `with` block ends."""
 
     name = None
     service = None  # a D-Bus name the compositor owns once it takes requests
+    # The Wayland socket the compositor is told to take; where a compositor
+    # picks its own name, the one it took.
+    socket = SOCKET
+    # Whether the compositor refuses to run as root: it then runs, with its
+    # session bus and the program, as an unprivileged user that owns the
+    # private folder.
+    unprivileged = False
     # What the window's buffers hold besides the window: the frame that Qt
     # draws itself where the compositor draws none.
     frame = (0, 0)
@@ -235,25 +275,82 @@ class Compositor(Services):
         self.tmp_prefix = f"resistor-wayland-{self.name}-"
         self.programs = 0  # started so far
         self.bus = None
+        self.user = unprivileged_user() if self.unprivileged else None
+
+    def setup(self):
+        """For preexec_fn of every process started on the compositor: its
+        own process group, and the unprivileged user where there is one."""
+        child_setup()
+        if self.user:
+            os.setgroups([])
+            os.setgid(self.user[1])
+            os.setuid(self.user[0])
+
+    def _spawn(self, name, argv, env=None, **kwargs):
+        with open(os.path.join(self.tmp, name + ".log"), "ab") as log:
+            kwargs.setdefault("stdout", log)
+            kwargs.setdefault("stderr", log)
+            process = subprocess.Popen(argv, env={**self.env, **(env or {})}, preexec_fn=self.setup,
+                                       stdin=subprocess.DEVNULL, **kwargs)
+        self._processes.append((name, process))
+        return process
+
+    @contextlib.contextmanager
+    def as_user(self):
+        """Acts as the unprivileged user within the block, where there is
+        one: an X server started by the compositor admits its own user only,
+        and judges a connection by who opened it."""
+        if not self.user:
+            yield
+            return
+        # Root stays the saved id, to come back to.
+        os.setresgid(self.user[1], self.user[1], 0)
+        os.setresuid(self.user[0], self.user[0], 0)
+        try:
+            yield
+        finally:
+            os.setresuid(0, 0, 0)
+            os.setresgid(0, 0, 0)
+
+    def _make_folders(self):
+        super()._make_folders()
+        if self.user:
+            if not reachable_by_others(PROGRAM):
+                raise RuntimeError(f"{self.name} runs the program as uid {self.user[0]}, who cannot run {PROGRAM}")
+            for folder, folders, files in os.walk(self.tmp):
+                for name in [folder] + [os.path.join(folder, f) for f in folders + files]:
+                    os.chown(name, *self.user)
 
     def _start(self):
         # No X display, no outside bus, no user settings.
         self._make_folders()
-        self.bus = session_bus(self._start_session_bus())
+        address = self._start_session_bus()
+        if self.service:
+            self.bus = session_bus(address)
 
         argv, env = self.command()
         compositor = self._spawn("compositor", argv, env)
-        path = os.path.join(self.env["XDG_RUNTIME_DIR"], SOCKET)
 
         def ready():
             if compositor.poll() is not None:
                 raise RuntimeError(f"{self.name} exited with {compositor.returncode}: {self.log_of('compositor')!r}")
-            if not os.path.exists(path) or not self.owned(self.service):
-                return False
-            with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as probe:
-                return probe.connect_ex(path) == 0
-        poll(ready, f"{self.name} to take Wayland clients and D-Bus requests")
+            return self.taking_clients()
+        poll(ready, f"{self.name} to take Wayland clients and requests")
         self._ready()
+
+    def taking_clients(self):
+        """Whether the compositor takes clients on its socket and requests
+        on its bus name."""
+        if not self.owned(self.service):
+            return False
+        return self.answers(self.socket)
+
+    def answers(self, name):
+        path = os.path.join(self.env["XDG_RUNTIME_DIR"], name)
+        if not os.path.exists(path):
+            return False
+        with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as probe:
+            return probe.connect_ex(path) == 0
 
     def _ready(self):
         """Called once the compositor takes clients and requests."""
@@ -500,10 +597,207 @@ class KWinXwayland(KWin):
         self.display = poll(named, "kwin to start XWayland and name its display")
 
 
-COMPOSITORS = {"mutter": Mutter, "kwin": KWin, "kwin-xwayland": KWinXwayland}
+class Wlroots(Compositor):
+    """A compositor on wlroots' headless backend, with its software renderer
+    and no input devices. sway refuses to run as root; cage runs as the same
+    user. Each picks its own socket name; grim takes screenshots through
+    wlroots' screencopy protocol."""
+
+    unprivileged = True
+    socket = None
+    BACKEND = {"WLR_BACKENDS": "headless", "WLR_RENDERER": "pixman", "WLR_LIBINPUT_NO_DEVICES": "1"}
+
+    def taking_clients(self):
+        runtime = self.env["XDG_RUNTIME_DIR"]
+        sockets = [os.path.basename(p) for p in glob.glob(os.path.join(runtime, "wayland-*"))
+                   if not p.endswith(".lock")]
+        if len(sockets) != 1 or not self.answers(sockets[0]):
+            return False
+        self.socket = sockets[0]
+        return True
+
+    def screenshot(self, program=None):
+        """((width, height), RGB bytes) of the whole output."""
+        done = subprocess.run(["grim", "-t", "ppm", "-"], env={**self.env, "WAYLAND_DISPLAY": self.socket},
+                              capture_output=True, timeout=TIMEOUT)
+        if done.returncode:
+            raise AssertionError(f"grim: {done.stderr.decode(errors='replace')}; {self.name}'s processes "
+                                 f"{[(n, p.poll()) for n, p in self._processes]}, runtime folder "
+                                 f"{os.listdir(self.env['XDG_RUNTIME_DIR'])}")
+        return read_ppm(done.stdout)
+
+    def close(self):
+        started = list(self._processes)
+        super().close()
+        sweep_sessions(started)
+
+
+class Sway(Wlroots):
+    """sway, which draws the frame itself (a title bar and 2-pixel borders), is driven by
+    swaymsg, its IPC client, and tells of every window in its tree: whether
+    it floats, the rectangle of its container, and the window's own
+    geometry. Keys come through its virtual-keyboard protocol (wtype);
+    pixels through its screencopy protocol (grim).
+
+    sway has no maximise: it ignores a window's request for it and has no
+    command for it. Fullscreen it has."""
+
+    name = "sway"
+    xwayland = False
+
+    def command(self):
+        config = os.path.join(self.tmp, "sway.conf")
+        with open(config, "w") as f:
+            # No bar, no background, no key bindings: nothing but the output.
+            f.write("output HEADLESS-1 resolution %dx%d position 0 0\n" % SCREEN)
+            f.write("xwayland %s\n" % ("force" if self.xwayland else "disable"))
+        return ["sway", "-c", config], self.BACKEND
+
+    def taking_clients(self):
+        ipc = glob.glob(os.path.join(self.env["XDG_RUNTIME_DIR"], "sway-ipc.*.sock"))
+        if len(ipc) != 1 or not super().taking_clients():
+            return False
+        self._ipc = ipc[0]
+        return True
+
+    def _ready(self):
+        # A keyboard for the whole run, there before any window: without one
+        # a window takes its activation from sway's configures; with one,
+        # from the keyboard focus, and a window would lose it each time the
+        # keyboard of one wtype run went away again.
+        self._spawn("keyboard", ["wtype", "-s", str(24 * 3600 * 1000)], {"WAYLAND_DISPLAY": self.socket})
+        if self.xwayland:
+            # sway names its X display to the programs it starts.
+            path = os.path.join(self.tmp, "display")
+            self.msg(f"exec echo \"$DISPLAY\" > {path}")
+
+            def named():
+                try:
+                    with open(path) as f:
+                        display = f.read().strip()
+                except OSError:
+                    return False, None
+                return display.startswith(":"), display
+            self.display = poll(named, "sway to name its X display")
+
+    def msg(self, command, kind="command"):
+        """swaymsg's reply, from JSON."""
+        done = subprocess.run(["swaymsg", "-s", self._ipc, "-r", "-t", kind, command], capture_output=True,
+                              text=True, timeout=TIMEOUT)
+        reply = json.loads(done.stdout) if done.stdout.strip() else None
+        if kind == "command" and not all(r.get("success") for r in reply or [{}]):
+            raise AssertionError(f"swaymsg {command!r}: {reply} {done.stderr}")
+        return reply
+
+    def node(self, program):
+        """sway's account of the program's window, found by its process id;
+        None while sway does not list it."""
+        def nodes(node):
+            yield node
+            for child in node.get("nodes", []) + node.get("floating_nodes", []):
+                yield from nodes(child)
+        return next((n for n in nodes(self.msg("", "get_tree")) if n.get("pid") == program.process.pid), None)
+
+    def command_window(self, program, command):
+        self.msg(f"[pid={program.process.pid}] {command}")
+
+    def keys(self, *args):
+        """Types through wtype into the focused window; -s 500 first lets the
+        window take its new keyboard's keymap."""
+        subprocess.run(["wtype", "-s", "500", *args], env={**self.env, "WAYLAND_DISPLAY": self.socket}, check=True,
+                       timeout=TIMEOUT, preexec_fn=self.setup, capture_output=True)
+
+
+class SwayXwayland(Sway):
+    """sway with its XWayland: the program as an X client, with wlroots' X
+    window manager, which publishes no _NET_WM_ALLOWED_ACTIONS."""
+
+    name = "sway-xwayland"
+    xwayland = True
+
+
+class Cage(Wlroots):
+    """cage, a kiosk: it runs one program, its own child, and maximises
+    every window at its first configure. It leaves the frame to the window,
+    which Qt draws. It has no IPC and its headless seat no keyboard: nothing
+    can ask it to resize, restore or close a window. Pixels come through its
+    screencopy protocol (grim).
+
+    cage starts XWayland and names it to its child, where the program would
+    go as an X client: the program's environment drops the X display."""
+
+    name = "cage"
+
+    def command(self):
+        self.programs += 1
+        self.program_log = os.path.join(self.tmp, f"program-{self.programs}.log")
+        with open(self.program_log, "wb"):
+            pass  # there before the program writes to it, and the program's
+        if self.user:
+            os.chown(self.program_log, *self.user)
+        child = ["/bin/sh", "-c", 'log=$1; shift; exec env -u DISPLAY "$@" > "$log" 2>&1', "sh", self.program_log,
+                 *[f"{name}={value}" for name, value in {**PROTOCOL_LOG, **sanitizer_options()}.items()], PROGRAM]
+        return ["cage", "--", *child], self.BACKEND
+
+    def program(self):
+        """The program cage runs: its log, and cage as its process."""
+        program = Program.__new__(Program)
+        program.path = self.program_log
+        program.process = dict(self._processes)["compositor"]
+        return program
+
+
+def sweep_sessions(processes):
+    """Ends whatever is left in the sessions of `processes` (each started
+    one leads its own), such as the X server a compositor started."""
+    sessions = {p.pid for _, p in processes}
+    for stat in glob.glob("/proc/[0-9]*/stat"):
+        try:
+            with open(stat) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        if int(fields[3]) in sessions:
+            try:
+                os.kill(int(stat.split("/")[2]), signal.SIGKILL)
+            except (ProcessLookupError, PermissionError):
+                pass
+
+
+def read_ppm(data):
+    """((width, height), RGB bytes) of a binary 8-bit PPM."""
+    fields = []
+    at = 0
+    while len(fields) < 4:
+        while data[at:at + 1].isspace():
+            at += 1
+        end = at
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[at:end])
+        at = end
+    magic, width, height, depth = fields
+    if magic != b"P6" or depth != b"255":
+        raise AssertionError(f"not an 8-bit PPM: {fields}")
+    width, height = int(width), int(height)
+    return (width, height), data[at + 1:at + 1 + 3 * width * height]
+
+
+COMPOSITORS = {"mutter": Mutter, "kwin": KWin, "kwin-xwayland": KWinXwayland, "sway": Sway,
+               "sway-xwayland": SwayXwayland, "cage": Cage}
 
 
 # --------------------------------------------------------------------------
+
+def wait_answered(program, mark, what, wanted):
+    """Waits until, since `mark`, a configure that `wanted` picks has come
+    and a buffer has been committed after its ack; returns every configure
+    since `mark` with the sizes committed after it."""
+    def answered():
+        answers = program.protocol().answers(mark)
+        return any(wanted(c) and sizes for c, sizes in answers), answers
+    return poll(answered, what)
+
 
 def grown(size, by):
     return (size[0] + by[0], size[1] + by[1])
@@ -535,15 +829,6 @@ class NativeWayland(unittest.TestCase):
         self.assertEqual(program.mapped(), self.own, program.log(3000))
         return program
 
-    def wait_answered(self, program, mark, what, wanted):
-        """Waits until, since `mark`, a configure that `wanted` picks has come
-        and a buffer has been committed after its ack; returns every
-        configure since `mark` with the sizes committed after it."""
-        def answered():
-            answers = program.protocol().answers(mark)
-            return any(wanted(c) and sizes for c, sizes in answers), answers
-        return poll(answered, what)
-
     def test_maps_with_its_caption_and_only_a_minimum_size(self):
         program = self.start()
         protocol = program.protocol()
@@ -573,7 +858,7 @@ class NativeWayland(unittest.TestCase):
                 before = self.compositor.window(program) if self.compositor.window else None
                 step(program)
                 if proposes:
-                    self.wait_answered(program, mark, f"the configure of {name} answered",
+                    wait_answered(program, mark, f"the configure of {name} answered",
                                        lambda c: c.size != self.own)
                 if before:
                     # The compositor takes the answer: its frame is the size
@@ -587,7 +872,7 @@ class NativeWayland(unittest.TestCase):
                 # A maximise ends the step: its configure comes after every
                 # configure of the step, so up to it every one is known.
                 self.compositor.maximise(program)
-                answers = self.wait_answered(program, mark, f"the window maximised after {name}",
+                answers = wait_answered(program, mark, f"the window maximised after {name}",
                                              lambda c: "WindowMaximized" in c.states)
                 floating = [(c.size, sizes) for c, sizes in answers if "WindowMaximized" not in c.states]
                 print(f"{COMPOSITOR}, {name}: configures and the sizes committed after each: {floating}")
@@ -596,7 +881,7 @@ class NativeWayland(unittest.TestCase):
                 self.assertEqual({s for _, sizes in floating for s in sizes} - {self.own}, set(), floating)
                 mark = program.mark()
                 self.compositor.restore(program)
-                self.wait_answered(program, mark, f"the window restored after {name}",
+                wait_answered(program, mark, f"the window restored after {name}",
                                    lambda c: "WindowMaximized" not in c.states)
 
     def test_maximise_and_restore(self):
@@ -605,7 +890,7 @@ class NativeWayland(unittest.TestCase):
 
         mark = program.mark()
         self.compositor.maximise(program)
-        answers = self.wait_answered(program, mark, "a maximised configure answered",
+        answers = wait_answered(program, mark, "a maximised configure answered",
                                      lambda c: "WindowMaximized" in c.states)
         maximised, sizes = next((c, sizes) for c, sizes in answers if "WindowMaximized" in c.states)
         print(f"{COMPOSITOR}, maximised: configured {maximised.size}, committed {sizes}")
@@ -625,7 +910,7 @@ class NativeWayland(unittest.TestCase):
 
         mark = program.mark()
         self.compositor.restore(program)
-        answers = self.wait_answered(program, mark, "the restoring configure answered",
+        answers = wait_answered(program, mark, "the restoring configure answered",
                                      lambda c: "WindowMaximized" not in c.states)
         print(f"{COMPOSITOR}, restored: configures and the sizes committed after each: "
               f"{[(c.size, s) for c, s in answers]}")
@@ -718,6 +1003,328 @@ class Xwayland(unittest.TestCase):
         self.assertEqual(program.wait_exit(), 0, program.log(3000))
 
 
+class SwayWindow(unittest.TestCase):
+    """The window under sway, natively or as an X client of sway's XWayland.
+    sway floats only a window whose minimum and maximum are the same, and
+    decides as it maps the window; a tiled window would be stretched to its
+    tile. So the window floats by itself at its own size, keeps that size
+    whatever sway's resize commands propose, fills the screen in navy when
+    fullscreen and comes back from it at its own size, and closes with sway's
+    kill and with its own Ctrl+Q.
+
+    What the window has is read where the window keeps it: the buffers it
+    commits (natively) or its X window (XWayland); what sway makes of it from
+    sway's tree."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.compositor = COMPOSITORS[COMPOSITOR]()
+        cls.compositor.__enter__()
+        cls.fixture = read_picture(os.path.join(FIXTURES, "four_bands.png"))
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.compositor.__exit__(None, None, None)
+
+    @property
+    def native(self):
+        return not self.compositor.display
+
+    def start(self):
+        """The program, once sway shows its window."""
+        program = Program(self.compositor)
+        self.addCleanup(program.stop)
+        if self.native:
+            program.mapped()
+        node = poll(lambda: (lambda n: (bool(n and n["window_rect"]["width"] and self.size(program)), n))(
+            self.compositor.node(program)), "sway to show the window")
+        print(f"{COMPOSITOR}: the window maps as {describe(node)}, its own size {self.size(program)}")
+        return program
+
+    def size(self, program):
+        """The window's size as the window has it: the last buffer it
+        committed, or its X window's size; None before there is one."""
+        if self.native:
+            commits = [e.size for e in program.protocol().events if isinstance(e, Commit) and e.size]
+            return commits[-1] if commits else None
+        with self.compositor.as_user():
+            x = Display(self.compositor.display)
+        try:
+            sizes = [x.geometry(w)[2:] for w in x.windows_of(program.process.pid)]
+        finally:
+            x.close()
+        return max(sizes, default=None)
+
+    def wait_floating_at_own_size(self, program, what):
+        def floating():
+            node = self.compositor.node(program)
+            ok = (node["type"] == "floating_con" and rect(node["window_rect"])[2:] == WINDOW
+                  and self.size(program) == WINDOW)
+            return ok, describe(node)
+        return poll(floating, what)
+
+    def test_floats_by_itself_at_its_own_size(self):
+        program = self.start()
+        node = self.compositor.node(program)
+        # Its container is the window, not a tile around it: sway's geometry
+        # of the window, the container's inside and the window's own size
+        # are one.
+        self.assertEqual((node["type"], rect(node["window_rect"])[2:], rect(node["geometry"])[2:], self.size(program)),
+                         ("floating_con", WINDOW, WINDOW, WINDOW), describe(node))
+        if self.native:
+            sizes = {s for _, sizes in program.protocol().answers() for s in sizes}
+            self.assertEqual(sizes, {WINDOW}, "the sizes the window committed")
+
+    def test_resize_commands_leave_the_window_its_size(self):
+        program = self.start()
+        # Floating whatever the window did as it mapped: this row is about
+        # the proposals alone.
+        self.compositor.command_window(program, "floating enable")
+        self.wait_floating_at_own_size(program, "the window floating at its own size")
+        commands = ["resize set 800 600", "resize grow width 213 px", "resize grow height 141 px",
+                    "resize shrink width 100 px"]
+        # One after the other, each from where the one before left the
+        # window; the first that fails ends the row.
+        for command in commands:
+            if self.native:
+                mark = program.mark()
+                self.compositor.command_window(program, command)
+                answers = wait_answered(program, mark, f"the configure of {command!r} answered",
+                                        lambda c: c.size != WINDOW)
+                print(f"{COMPOSITOR}, {command}: configures and the sizes committed after each: "
+                      f"{[(c.size, s) for c, s in answers]}")
+                self.assertEqual({s for _, sizes in answers for s in sizes}, {WINDOW},
+                                 f"sizes committed after {command!r}")
+                # sway keeps the container at the size the command gave it,
+                # the window centred in it (as it does for a window whose
+                # minimum and maximum are one): the container is sway's.
+                self.assertEqual(rect(self.compositor.node(program)["geometry"])[2:], WINDOW,
+                                 f"sway's geometry of the window after {command!r}")
+            else:
+                # An X window is resized by sway, and asks for its own size
+                # again: the row waits for the one, then for the other.
+                with self.compositor.as_user():
+                    watch = SizeWatch(self.compositor.display, program.process.pid)
+                try:
+                    self.compositor.command_window(program, command)
+                    proposed = poll(lambda: (lambda s: (any(size != WINDOW for size in s), s))(watch.sizes()),
+                                    f"sway to resize the X window for {command!r}")
+                    print(f"{COMPOSITOR}, {command}: the X window's sizes {proposed}")
+                finally:
+                    watch.close()
+                self.wait_floating_at_own_size(program, f"the window back at its own size after {command!r}")
+
+    def test_maximise(self):
+        self.skipTest("sway has no maximise: it ignores a window's request to be maximised "
+                      "(xdg_toplevel.set_maximized, _NET_WM_STATE) and has no command for it")
+
+    def test_fullscreen_fills_the_screen_in_navy_and_restores(self):
+        program = self.start()
+        self.compositor.command_window(program, "floating enable")
+        self.wait_floating_at_own_size(program, "the window floating at its own size")
+        self.compositor.keys("-k", "space")  # presses the focused "4 полосы"
+        (fw, fh), fixture = self.fixture
+        self.assertEqual((fw, fh), WINDOW)
+
+        def four_bands():
+            node = self.compositor.node(program)
+            x, y = (a + b for a, b in zip(rect(node["rect"])[:2], rect(node["window_rect"])[:2]))
+            (sw, _), shot = self.compositor.screenshot()
+            return crop(shot, sw, x, y, *WINDOW) == fixture, (x, y)
+        poll(four_bands, "the window in 4-band mode, as the fixture shows it")
+
+        mark = program.mark() if self.native else None
+        self.compositor.command_window(program, "fullscreen enable")
+        if self.native:
+            answers = wait_answered(program, mark, "the fullscreen configure answered",
+                                                  lambda c: "WindowFullScreen" in c.states)
+            configure, sizes = next((c, s) for c, s in answers if "WindowFullScreen" in c.states)
+            self.assertEqual((configure.size, set(sizes)), (SCREEN, {SCREEN}), "configured and committed")
+        else:
+            poll(lambda: (lambda s: (s == SCREEN, s))(self.size(program)), "the X window to fill the screen")
+
+        def filled():
+            (sw, sh), shot = self.compositor.screenshot()
+            uncovered = crop(shot, sw, WINDOW[0], MENU_BAR, sw - WINDOW[0], sh - MENU_BAR) + \
+                crop(shot, sw, 0, WINDOW[1], WINDOW[0], sh - WINDOW[1])
+            others = sum(1 for i in range(0, len(uncovered), 3) if uncovered[i:i + 3] != bytes(NAVY))
+            return others == 0, (shot, others)
+        shot, _ = poll(filled, "the screen navy beyond the picture (pixels not navy)")
+        self.assertIsNone(first_difference(crop(shot, SCREEN[0], 0, MENU_BAR, *CLIENT),
+                                           crop(fixture, WINDOW[0], 0, MENU_BAR, *CLIENT), CLIENT[0]),
+                          "fullscreen, the picture differs from the fixture at (x, y, now, fixture)")
+
+        mark = program.mark() if self.native else None
+        self.compositor.command_window(program, "fullscreen disable")
+        if self.native:
+            answers = wait_answered(program, mark, "the configure that ends fullscreen answered",
+                                                  lambda c: "WindowFullScreen" not in c.states)
+            self.assertEqual({s for _, sizes in answers for s in sizes}, {WINDOW}, "sizes committed after it")
+        self.wait_floating_at_own_size(program, "the window floating at its own size again")
+
+    def test_close(self):
+        ways = [
+            ("sway's kill", lambda program: self.compositor.command_window(program, "kill")),
+            ("Ctrl+Q", lambda program: self.compositor.keys("-M", "ctrl", "-k", "q", "-m", "ctrl")),
+        ]
+        for name, close in ways:
+            with self.subTest(name):
+                program = self.start()
+                poll(lambda: self.compositor.node(program)["focused"], "the window to have the keyboard focus")
+                close(program)
+                self.assertEqual(program.wait_exit(), 0, program.log(3000))
+
+
+class Kiosk(unittest.TestCase):
+    """The window as cage shows it: maximised at its first configure, before
+    it was ever shown at its own size. It fills the output, its frame and
+    menu bar across, its picture at the top left of the client area as at
+    its own size, and navy in the rest of the client area.
+
+    The picture it must show is the window's own at its own size, taken on
+    an X server with a window manager (pixel for pixel what sway shows of
+    it): all but the focus mark of "4 полосы", which the window shows only
+    with the keyboard focus, and cage's seat has no keyboard."""
+
+    # The frame Qt draws: left, top (its title bar), right, bottom.
+    DECORATION = (3, 30, 3, 3)
+
+    @classmethod
+    def setUpClass(cls):
+        with Session(wm="xfwm4") as s:
+            app = s.start(PROGRAM)
+            x, y, w, h = app.window().client_geometry
+            cls.own = s.shot().crop(x, y + MENU_BAR, *CLIENT)
+            s.key("ctrl+q")
+            app.wait_exit()
+        cls.compositor = COMPOSITORS[COMPOSITOR]()
+        cls.compositor.__enter__()
+        cls.program = cls.compositor.program()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.compositor.__exit__(None, None, None)
+
+    def maximised(self):
+        """The maximised configure and the sizes committed after it."""
+        answers = wait_answered(self.program, 0, "the maximised configure answered",
+                                lambda c: "WindowMaximized" in c.states)
+        return next((c, sizes) for c, sizes in answers if "WindowMaximized" in c.states), answers
+
+    def test_maximised_at_the_first_configure_it_fills_the_output(self):
+        (configure, sizes), answers = self.maximised()
+        print(f"{COMPOSITOR}: configures and the sizes committed after each: {[(c.size, s) for c, s in answers]}")
+        (width, height), _ = self.compositor.screenshot()
+        self.assertEqual((configure.size, set(sizes)), ((width, height), {(width, height)}),
+                         "configured and committed, maximised")
+
+    def test_navy_beyond_the_picture(self):
+        self.maximised()
+        left, top, right, bottom = self.DECORATION
+        client = (left, top + MENU_BAR)  # the client area's top-left corner
+
+        shots = []
+
+        def shown():
+            (width, height), shot = self.compositor.screenshot()
+            shots[:] = [(width, shot)]
+            inside = (width - left - right, height - top - MENU_BAR - bottom)
+            uncovered = crop(shot, width, client[0] + CLIENT[0], client[1], inside[0] - CLIENT[0], inside[1]) + \
+                crop(shot, width, client[0], client[1] + CLIENT[1], CLIENT[0], inside[1] - CLIENT[1])
+            others = sum(1 for i in range(0, len(uncovered), 3) if uncovered[i:i + 3] != bytes(NAVY))
+            return others == 0, others
+        try:
+            poll(shown, "the client area navy beyond the picture (pixels not navy)")
+        finally:
+            print(f"{COMPOSITOR}: the output's commonest colours: {colour_counts(shots[0][1], 3) if shots else None}")
+        width, shot = shots[0]
+        picture = crop(shot, width, *client, *CLIENT)
+        bx, by, bw, bh = BUTTONS["4 полосы"]
+        differing = [(i // 3 % CLIENT[0], i // 3 // CLIENT[0]) for i in range(0, len(picture), 3)
+                     if picture[i:i + 3] != self.own[i:i + 3]]
+        outside_the_button = [(x, y) for x, y in differing if not (bx <= x < bx + bw and by <= y < by + bh)]
+        self.assertEqual(outside_the_button[:10], [], f"{len(outside_the_button)} pixels of the picture differ "
+                                                      "from the window's own")
+
+    def test_floating_resize_restore_and_close(self):
+        cells = {
+            "the size as floating": "cage maximises every window at its first configure: none floats",
+            "resize": "cage takes no requests (no IPC) and has no input devices: nothing asks it to resize",
+            "restore": "cage keeps every window maximised and has no request to restore one",
+            "close": "cage has no close of its own (no IPC) and its seat no keyboard for Ctrl+Q; "
+                     "the window goes as cage ends",
+        }
+        for cell, reason in cells.items():
+            with self.subTest(cell):
+                self.skipTest(reason)
+
+
+def colour_counts(data, most):
+    """The `most` commonest colours of RGB bytes, with their counts."""
+    return collections.Counter(bytes(data[i:i + 3]) for i in range(0, len(data), 3)).most_common(most)
+
+
+class SizeWatch:
+    """The sizes the X server gives a program's window from now on, from
+    its ConfigureNotify events."""
+
+    def __init__(self, display, pid):
+        self.x = Display(display)
+        windows = self.x.windows_of(pid)
+        if not windows:
+            self.x.close()
+            raise AssertionError(f"no window of process {pid} on {display}")
+        xlib.XSelectInput(self.x.dpy, windows[-1], _STRUCTURE_NOTIFY)
+        self.x.sync()
+        self._sizes = []
+
+    def sizes(self):
+        event = XEvent()
+        while xlib.XPending(self.x.dpy):
+            xlib.XNextEvent(self.x.dpy, ctypes.byref(event))
+            if event.any.type == _CONFIGURE_NOTIFY:
+                configure = _XConfigureEvent.from_buffer(event)
+                self._sizes.append((configure.width, configure.height))
+        return list(self._sizes)
+
+    def close(self):
+        self.x.close()
+
+
+class _XConfigureEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("event", ctypes.c_ulong), ("window", ctypes.c_ulong),
+                ("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int), ("height", ctypes.c_int),
+                ("border_width", ctypes.c_int), ("above", ctypes.c_ulong), ("override_redirect", ctypes.c_int)]
+
+
+_STRUCTURE_NOTIFY = 1 << 17
+_CONFIGURE_NOTIFY = 22
+signature(xlib.XSelectInput, ctypes.c_int, ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long)
+signature(xlib.XPending, ctypes.c_int, ctypes.c_void_p)
+signature(xlib.XNextEvent, ctypes.c_int, ctypes.c_void_p, ctypes.POINTER(XEvent))
+
+
+def rect(r):
+    """(x, y, width, height) of a sway rectangle."""
+    return (r["x"], r["y"], r["width"], r["height"])
+
+
+def describe(node):
+    """What sway's tree says of a window, briefly."""
+    if not node:
+        return None
+    return {"type": node["type"], "rect": rect(node["rect"]), "window_rect": rect(node["window_rect"]),
+            "geometry": rect(node["geometry"]), "fullscreen": node.get("fullscreen_mode")}
+
+
+def read_picture(path):
+    """((width, height), RGB bytes) of a picture file."""
+    done = subprocess.run(["/usr/bin/convert", path, "-depth", "8", "ppm:-"], capture_output=True, check=True,
+                          timeout=TIMEOUT)
+    return read_ppm(done.stdout)
+
+
 def crop(data, width, x, y, cw, ch):
     """The RGB bytes of a rectangle of an image `width` pixels wide."""
     return b"".join(data[((y + row) * width + x) * 3:((y + row) * width + x + cw) * 3] for row in range(ch))
@@ -733,7 +1340,8 @@ def main():
     COMPOSITOR = known.compositor
     if not os.access(PROGRAM, os.X_OK):
         sys.exit(f"not an executable: {PROGRAM}")
-    tests = "Xwayland" if COMPOSITORS[COMPOSITOR] is KWinXwayland else "NativeWayland"
+    tests = {KWinXwayland: "Xwayland", Sway: "SwayWindow", SwayXwayland: "SwayWindow", Cage: "Kiosk"}.get(
+        COMPOSITORS[COMPOSITOR], "NativeWayland")
     unittest.main(argv=[sys.argv[0], "-v", *rest], defaultTest=tests, warnings="ignore")
 
 
