@@ -275,9 +275,7 @@ private:
         }
         if (answer.askStateAgain)
             askStateAgain();
-        if (m_rule.state() != FrameRule::State::Floating)
-            m_placeChecked = true; // the window manager's to put back
-        else if (m_shown && !m_placeChecked)
+        if (m_shown && !m_placeChecked && m_rule.state() == FrameRule::State::Floating)
             checkPlace();
         xcb_flush(m_connection);
     }
