@@ -1,11 +1,11 @@
 // A stock resizable Qt window, the control beside the program where a
 // desktop lacks something: whatever goes wrong for it too is the desktop's.
 //
-//     wayland_stock_window [--changing]
+//     wayland_stock_window [--changing | --maximised]
 //
 // --changing: its background turns from red to green and back, every fifth
 // of a second, so that a screenshot can tell whether the desktop still shows
-// what the window draws.
+// what the window draws. --maximised: shown maximised.
 #include <QApplication>
 #include <QColor>
 #include <QPalette>
@@ -28,8 +28,12 @@ int main(int argc, char** argv)
         palette.setColor(QPalette::Window, red ? QColor(255, 0, 0) : QColor(0, 255, 0));
         window.setPalette(palette);
     });
-    if (argc > 1 && QString::fromLocal8Bit(argv[1]) == QLatin1String("--changing"))
+    const QString option = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (option == QLatin1String("--changing"))
         timer.start(200);
-    window.show();
+    if (option == QLatin1String("--maximised"))
+        window.showMaximized();
+    else
+        window.show();
     return app.exec();
 }

@@ -165,7 +165,7 @@ class Protocol:
 class Program:
     """The program on the compositor, its protocol log in program-N.log."""
 
-    def __init__(self, compositor):
+    def __init__(self, compositor, argv=None):
         compositor.programs += 1
         self.path = os.path.join(compositor.tmp, f"program-{compositor.programs}.log")
         if compositor.display:
@@ -175,8 +175,9 @@ class Program:
         else:
             env = {**compositor.env, "WAYLAND_DISPLAY": compositor.socket, **PROTOCOL_LOG}
         with open(self.path, "wb") as log:
-            self.process = subprocess.Popen([PROGRAM], env={**env, **sanitizer_options()}, stdin=subprocess.DEVNULL,
-                                            stdout=log, stderr=log, preexec_fn=compositor.setup)
+            self.process = subprocess.Popen(argv or [PROGRAM], env={**env, **sanitizer_options()},
+                                            stdin=subprocess.DEVNULL, stdout=log, stderr=log,
+                                            preexec_fn=compositor.setup)
 
     def log(self, tail=None):
         with open(self.path, encoding="utf-8", errors="replace") as f:
@@ -1127,8 +1128,17 @@ class SwayWindow(unittest.TestCase):
                 self.wait_floating_at_own_size(program, f"the window back at its own size after {command!r}")
 
     def test_maximise(self):
-        self.skipTest("sway has no maximise: it ignores a window's request to be maximised "
-                      "(xdg_toplevel.set_maximized, _NET_WM_STATE) and has no command for it")
+        reason = "sway has no maximise: it ignores a window's request to be maximised and has no command for it"
+        if not self.native:
+            self.skipTest(reason + "; its X window manager marks a tiled window maximised instead")
+        # A stock window shown maximised asks for it before it maps.
+        stock = Program(self.compositor, [STOCK_WINDOW, "--maximised"])
+        self.addCleanup(stock.stop)
+        stock.mapped()
+        poll(lambda: self.compositor.node(stock), "sway to show the stock window")
+        configures = [(c.size, sorted(c.states)) for c, _ in stock.protocol().answers()]
+        self.assertFalse(any("WindowMaximized" in states for _, states in configures), configures)
+        self.skipTest(f"{reason}: a stock Qt window shown maximised is configured {configures}")
 
     def test_fullscreen_fills_the_screen_in_navy_and_restores(self):
         program = self.start()
