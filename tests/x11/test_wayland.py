@@ -40,7 +40,7 @@ import unittest
 from gi.repository import Gio, GLib
 
 from controls import CAPTION, FRAME_TOP_LEFT, NAVY
-from desktop import TIMEOUT, Display, Services, XEvent, child_setup, kill_group, poll, signature, xlib
+from desktop import TIMEOUT, Display, Services, TimedOut, XEvent, child_setup, kill_group, poll, signature, xlib
 from session import first_difference
 
 PROGRAM = None
@@ -1213,17 +1213,35 @@ class Kiosk(unittest.TestCase):
         cls.compositor.__exit__(None, None, None)
 
     def maximised(self):
-        """The maximised configure and the sizes committed after it."""
-        answers = wait_answered(self.program, 0, "the maximised configure answered",
-                                lambda c: "WindowMaximized" in c.states)
-        return next((c, sizes) for c, sizes in answers if "WindowMaximized" in c.states), answers
+        """The maximised configure and the sizes committed after it, once one
+        is its size (or, where none comes, when the wait ends)."""
+        def grown():
+            answers = self.program.protocol().answers()
+            maximised = [(c, sizes) for c, sizes in answers if "WindowMaximized" in c.states]
+            return bool(maximised and maximised[0][0].size in maximised[0][1]), (maximised[:1], answers)
+        try:
+            poll(grown, "a buffer at the maximised configure's size")
+        except TimedOut as timed_out:
+            print(timed_out)
+        answers = self.program.protocol().answers()
+        maximised = [(c, sizes) for c, sizes in answers if "WindowMaximized" in c.states]
+        self.assertTrue(maximised, f"no maximised configure: {answers}")
+        return maximised[0], answers
 
     def test_maximised_at_the_first_configure_it_fills_the_output(self):
         (configure, sizes), answers = self.maximised()
         print(f"{COMPOSITOR}: configures and the sizes committed after each: {[(c.size, s) for c, s in answers]}")
         (width, height), _ = self.compositor.screenshot()
-        self.assertEqual((configure.size, set(sizes)), ((width, height), {(width, height)}),
-                         "configured and committed, maximised")
+        self.assertEqual(configure.size, (width, height), "the maximised configure's size")
+        # Qt commits a frame it painted before it applied the configure after
+        # the ack (a stock Qt window does so now and then too): one buffer at
+        # the size the window had, at most. From the first buffer at the
+        # given size on, the window keeps that size.
+        before = [s for c, s in answers if c is not configure and s][-1][-1]
+        first = sizes.index(configure.size) if configure.size in sizes else len(sizes)
+        self.assertLessEqual(first, 1, f"buffers at other sizes after the maximised configure: {sizes}")
+        self.assertEqual((sizes[:first], set(sizes[first:])), ([before] * first, {configure.size}),
+                         "the sizes committed after the maximised configure")
 
     def test_navy_beyond_the_picture(self):
         # What cage's screenshots show is not what the window drew: its
