@@ -585,14 +585,15 @@ class KWinXwayland(KWin):
     """kwin_wayland with XWayland, where a Plasma Wayland session runs the
     program: the program goes to the X display, and kwin is its X window
     manager. kwin names the display only to the programs it starts; the one
-    it starts here writes it down."""
+    it starts here writes it down and ends: kwin starts it in a session of
+    its own, which the teardown of kwin's group would not reach."""
 
     name = "kwin-xwayland"
 
     def command(self):
         argv, env = super().command()
         self._display_file = os.path.join(self.tmp, "display")
-        return argv + ["--xwayland", f"sh -c 'echo \"$DISPLAY\" > {self._display_file}; exec sleep infinity'"], env
+        return argv + ["--xwayland", f"sh -c 'echo \"$DISPLAY\" > {self._display_file}'"], env
 
     def _ready(self):
         def named():
@@ -635,9 +636,8 @@ class Wlroots(Compositor):
         return read_ppm(done.stdout)
 
     def close(self):
-        started = list(self._processes)
+        sweep_sessions(self._processes)
         super().close()
-        sweep_sessions(started)
 
 
 class Sway(Wlroots):
@@ -761,20 +761,29 @@ class Cage(Wlroots):
 
 
 def sweep_sessions(processes):
-    """Ends whatever is left in the sessions of `processes` (each started
-    one leads its own), such as the X server a compositor started."""
-    sessions = {p.pid for _, p in processes}
+    """Ends whatever else is in the sessions of `processes` (each one started
+    here leads its own), such as the X server a compositor started, before
+    the leaders are ended. A session is known to be one of these while its
+    leader lives, or while no process has its number (the number cannot be
+    given to a new process while any member has it)."""
+    alive = {p.pid for _, p in processes if p.poll() is None}
+    sessions = {}
     for stat in glob.glob("/proc/[0-9]*/stat"):
         try:
             with open(stat) as f:
                 fields = f.read().rsplit(")", 1)[1].split()
         except OSError:
             continue
-        if int(fields[3]) in sessions:
-            try:
-                os.kill(int(stat.split("/")[2]), signal.SIGKILL)
-            except (ProcessLookupError, PermissionError):
-                pass
+        sessions[int(stat.split("/")[2])] = int(fields[3])
+    for _, leader in processes:
+        if leader.pid not in alive and leader.pid in sessions:
+            continue
+        for pid, session in sessions.items():
+            if session == leader.pid and pid != leader.pid:
+                try:
+                    os.kill(pid, signal.SIGKILL)
+                except (ProcessLookupError, PermissionError):
+                    pass
 
 
 def read_ppm(data):
