@@ -22,7 +22,7 @@ struct EmbeddedFont {
     const char* resource;
     const char* family; // as the font file names itself
     bool hasBold;
-    const char* description; // fontconfig's, as the build found it
+    FcPattern* (*description)(); // fontconfig's, as the build found it
 };
 
 constexpr EmbeddedFont embeddedFonts[] = {
@@ -35,7 +35,7 @@ constexpr EmbeddedFont embeddedFonts[] = {
 struct Registering {
     const void* data = nullptr;
     qsizetype size = 0;
-    const char* description = nullptr;
+    FcPattern* (*description)() = nullptr;
 };
 Registering registering;
 
@@ -123,7 +123,7 @@ extern "C" FcPattern* FcFreeTypeQueryFace(const FT_Face face, const FcChar8* fil
     const platform::Registering& current = platform::registering;
     if (current.description && face && face->stream && id == 0 && face->stream->base == current.data
         && static_cast<qsizetype>(face->stream->size) == current.size) {
-        if (FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(current.description))) {
+        if (FcPattern* pattern = current.description()) {
             if (FcPatternAddString(pattern, FC_FILE, file) && FcPatternAddInteger(pattern, FC_INDEX, 0))
                 return pattern;
             FcPatternDestroy(pattern);
