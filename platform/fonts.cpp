@@ -5,13 +5,7 @@
 #include <QFontDatabase>
 #include <QResource>
 
-#include <dlfcn.h>
-#include <fontconfig/fontconfig.h>
-// after fontconfig.h, which it needs
-#include <fontconfig/fcfreetype.h>
-
 #include "picture/error.h"
-#include "platform/font_descriptions.h"
 
 namespace platform {
 
@@ -22,22 +16,12 @@ struct EmbeddedFont {
     const char* resource;
     const char* family; // as the font file names itself
     bool hasBold;
-    FcPattern* (*description)(); // fontconfig's, as the build found it
 };
 
 constexpr EmbeddedFont embeddedFonts[] = {
-    {Face::MsSansSerif, ":/fonts/ms_sans_serif.ttf", "MS Sans Serif", false, font_descriptions::msSansSerif},
-    {Face::TimesNewRoman, ":/fonts/LiberationSerif-Bold.ttf", "Liberation Serif", true,
-     font_descriptions::liberationSerifBold},
+    {Face::MsSansSerif, ":/fonts/ms_sans_serif.ttf", "MS Sans Serif", false},
+    {Face::TimesNewRoman, ":/fonts/LiberationSerif-Bold.ttf", "Liberation Serif", true},
 };
-
-// The face that registerEmbeddedFonts is handing to Qt, while it does.
-struct Registering {
-    const void* data = nullptr;
-    qsizetype size = 0;
-    FcPattern* (*description)() = nullptr;
-};
-Registering registering;
 
 const EmbeddedFont& fontOf(Face face)
 {
@@ -65,11 +49,7 @@ QByteArray faceData(const QString& resource)
 void registerEmbeddedFonts()
 {
     for (const EmbeddedFont& font : embeddedFonts) {
-        const QByteArray data = faceData(QString::fromLatin1(font.resource));
-        registering = {data.constData(), data.size(), font.description};
-        const int id = QFontDatabase::addApplicationFontFromData(data);
-        registering = {};
-        if (id < 0)
+        if (QFontDatabase::addApplicationFontFromData(faceData(QString::fromLatin1(font.resource))) < 0)
             throw Error("EFontError", std::string("Cannot load the font ") + font.resource);
     }
 }
@@ -109,27 +89,3 @@ bool needsSyntheticBold(const QFont& font)
 }
 
 } // namespace platform
-
-// Qt registers a font given as data by asking fontconfig to describe it, and
-// fontconfig reads the whole face for that: every glyph's coverage, the
-// languages the coverage serves, the tables. For the embedded faces the
-// build has asked once (tools/describe_fonts), so the program defines the
-// function itself, ahead of fontconfig's: for the face being registered it
-// gives the same description, with the file name and index Qt asked for;
-// any other face goes to fontconfig.
-extern "C" FcPattern* FcFreeTypeQueryFace(const FT_Face face, const FcChar8* file, unsigned int id,
-                                          FcBlanks* blanks)
-{
-    const platform::Registering& current = platform::registering;
-    if (current.description && face && face->stream && id == 0 && face->stream->base == current.data
-        && static_cast<qsizetype>(face->stream->size) == current.size) {
-        if (FcPattern* pattern = current.description()) {
-            if (FcPatternAddString(pattern, FC_FILE, file) && FcPatternAddInteger(pattern, FC_INDEX, 0))
-                return pattern;
-            FcPatternDestroy(pattern);
-        }
-    }
-    using Query = FcPattern* (*)(const FT_Face, const FcChar8*, unsigned int, FcBlanks*);
-    static const auto fontconfigQuery = reinterpret_cast<Query>(dlsym(RTLD_NEXT, "FcFreeTypeQueryFace"));
-    return fontconfigQuery ? fontconfigQuery(face, file, id, blanks) : nullptr;
-}

@@ -3,7 +3,6 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QString>
-#include <dlfcn.h>
 
 #include "form.h"
 
@@ -43,22 +42,3 @@ void installFormAccessibility()
 }
 
 } // namespace platform
-
-// Qt tells accessibility of every change to a control (each caption set while
-// the window is built is one) by finding the control's accessible interface
-// first, which makes and keeps one for it, and then handing the change to the
-// screen reader bridge, which drops it unless a screen reader listens. While
-// none does, the program defines the function itself, ahead of Qt's, and
-// drops the change before the interface is made: the bridge makes the
-// interfaces when a screen reader asks for them, the same ones, from the same
-// factories. With a screen reader listening every change goes to Qt's.
-void QAccessible::updateAccessibility(QAccessibleEvent* event)
-{
-    if (!QAccessible::isActive())
-        return;
-    using Update = void (*)(QAccessibleEvent*);
-    static const auto qtUpdate =
-        reinterpret_cast<Update>(dlsym(RTLD_NEXT, "_ZN11QAccessible19updateAccessibilityEP16QAccessibleEvent"));
-    if (qtUpdate)
-        qtUpdate(event);
-}

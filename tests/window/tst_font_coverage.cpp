@@ -4,13 +4,7 @@
 
 #include <QFontInfo>
 #include <QRawFont>
-#include <QResource>
 #include <QSet>
-
-#include <dlfcn.h>
-#include <fontconfig/fontconfig.h>
-// after fontconfig.h, which it needs
-#include <fontconfig/fcfreetype.h>
 
 #include "calc/band_state.h"
 #include "calc/result_text.h"
@@ -110,47 +104,6 @@ private slots:
                 missing += QString::fromUcs4(&c, 1);
         }
         QVERIFY2(missing.isEmpty(), qPrintable("no glyph for: " + missing));
-    }
-
-    // The program registers its faces with the descriptions the build made
-    // (platform/fonts.cpp): fontconfig, asked now, describes each the same,
-    // and Qt binds to the program's query, not to fontconfig's.
-    void registeredFacesAreAsFontconfigDescribesThem()
-    {
-        using Query = FcPattern* (*)(const FT_Face, const FcChar8*, unsigned int, FcBlanks*);
-        const auto fontconfigQuery = reinterpret_cast<Query>(dlsym(RTLD_NEXT, "FcFreeTypeQueryFace"));
-        QVERIFY(fontconfigQuery);
-        QVERIFY(dlsym(RTLD_DEFAULT, "FcFreeTypeQueryFace") != reinterpret_cast<void*>(fontconfigQuery));
-
-        const FcFontSet* registered = FcConfigGetFonts(nullptr, FcSetApplication);
-        QVERIFY(registered);
-        QCOMPARE(registered->nfont, 2);
-        FT_Library library = nullptr;
-        QCOMPARE(FT_Init_FreeType(&library), 0);
-        for (const char* resource : {":/fonts/ms_sans_serif.ttf", ":/fonts/LiberationSerif-Bold.ttf"}) {
-            const QResource file(QString::fromLatin1(resource));
-            QVERIFY2(file.isValid(), resource);
-            FT_Face face = nullptr;
-            QCOMPARE(FT_New_Memory_Face(library, file.data(), static_cast<FT_Long>(file.size()), 0, &face), 0);
-            const QByteArray family = face->family_name;
-            const FcPattern* found = nullptr;
-            for (int i = 0; i < registered->nfont; ++i) {
-                FcChar8* name = nullptr;
-                if (FcPatternGetString(registered->fonts[i], FC_FAMILY, 0, &name) == FcResultMatch
-                    && family == reinterpret_cast<const char*>(name))
-                    found = registered->fonts[i];
-            }
-            QVERIFY2(found, family.constData());
-            FcChar8* fileName = nullptr;
-            QCOMPARE(FcPatternGetString(found, FC_FILE, 0, &fileName), FcResultMatch);
-            FcPattern* described = fontconfigQuery(face, fileName, 0, nullptr);
-            FT_Done_Face(face);
-            QVERIFY(described);
-            const bool same = FcPatternEqual(found, described);
-            FcPatternDestroy(described);
-            QVERIFY2(same, resource);
-        }
-        FT_Done_FreeType(library);
     }
 
     void resultLinesUseOnlyKnownCharacters()
