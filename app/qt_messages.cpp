@@ -42,6 +42,9 @@ constexpr KnownMessage knownMessages[] = {
     // of its own instead, and when memory is what is missing, the next
     // allocation says so.
     {false, "qt.qpa.xcb",       "xcb_shm_create_segment() failed",               QtMessageFate::Dropped},
+    // The segment the X server made, which the program could not map: the
+    // paint that follows has no backing store to draw into.
+    {false, "qt.qpa.xcb",       "failed to mmap segment",                        QtMessageFate::OutOfMemoryIfShort},
     // Q_CHECK_PTR in Qt's own code.
     {true,  "",                 "Out of memory",                                 QtMessageFate::OutOfMemory},
     // The keyboard's map is read over the X connection: when an allocation
@@ -92,12 +95,12 @@ bool memoryIsShort()
 }
 
 QtMessageHandler qtHandler = nullptr;
-std::string prefix = "resistor";
+const char* prefix = "resistor";
 
 [[noreturn]] void exitWithFirstLine(const QString& message)
 {
     const QString firstLine = message.section(QLatin1Char('\n'), 0, 0);
-    std::fprintf(stderr, "%s: %s\n", prefix.c_str(), firstLine.toLocal8Bit().constData());
+    std::fprintf(stderr, "%s: %s\n", prefix, firstLine.toLocal8Bit().constData());
     std::fflush(stderr);
     // Nothing can be cleaned up from the middle of a failed platform start,
     // and returning would abort.
@@ -140,7 +143,7 @@ QtMessageFate qtMessageFate(QtMsgType type, const char* category, const QString&
     return type == QtFatalMsg ? QtMessageFate::Fatal : QtMessageFate::Shown;
 }
 
-void handleQtMessages(const std::string& programName)
+void handleQtMessages(const char* programName)
 {
     prefix = programName;
     qtHandler = qInstallMessageHandler(handleMessage);

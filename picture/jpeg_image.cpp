@@ -11,6 +11,7 @@
 
 #include <csetjmp>
 #include <cstdio> // jpeglib.h needs FILE declared first
+#include <new>
 #include <string>
 
 #include <jpeglib.h>
@@ -73,6 +74,12 @@ void runPass(Decoder& decoder, const QByteArray& data, Pass pass)
     }
     const int code = decoder.errors.pub.msg_code;
     jpeg_destroy_decompress(&decoder.info);
+    if (code == JERR_OUT_OF_MEMORY) {
+        // Not a fault of the picture: as when operator new finds no memory.
+        if (const std::new_handler outOfMemory = std::get_new_handler())
+            outOfMemory();
+        throw std::bad_alloc();
+    }
     throw Error("EJPEG", "JPEG error #" + std::to_string(code));
 }
 

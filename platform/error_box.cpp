@@ -1,7 +1,6 @@
 #include "error_box.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QMessageBox>
 #include <exception>
 
@@ -52,12 +51,10 @@ void postError(const QString& text)
     QMetaObject::invokeMethod(QCoreApplication::instance(), [text] { showError(text); }, Qt::QueuedConnection);
 }
 
-void showStartupError(const QString& kind, const QString& where, const QString& text)
+void showStartupError(const QString& module, const QString& kind, const QString& where, const QString& text)
 {
     present(QStringLiteral("Application Error"),
-            QStringLiteral("Exception %1 in module %2 %3.\n%4")
-                .arg(kind, QFileInfo(QCoreApplication::applicationFilePath()).fileName(), where,
-                     withFullStop(text)));
+            QStringLiteral("Exception %1 in module %2 %3.\n%4").arg(kind, module, where, withFullStop(text)));
 }
 
 void guarded(const std::function<void()>& action)

@@ -80,7 +80,7 @@ inline void quietenOffscreenWarnings()
         platform::prepareEnvironment();                                                   \
         platform::useEmbeddedFontsOnly();                                                 \
         testing::quietenOffscreenWarnings();                                              \
-        platform::Application app(argc, argv);                                            \
+        platform::Application app(argc, argv, platform::Application::programName(argc, argv)); \
         platform::setErrorBoxHandler([](const QString& caption, const QString& text) {    \
             testing::recordedErrors().push_back({caption, text});                         \
         });                                                                               \
