@@ -10,6 +10,7 @@
 #include "app/display.h"
 #include "app/environment.h"
 #include "app/font_config.h"
+#include "app/limits.h"
 #include "app/out_of_memory.h"
 #include "app/qt_messages.h"
 #include "app/session_bus.h"
@@ -48,11 +49,16 @@ int main(int argc, char* argv[])
     platform::endOnSessionSignals();
     const char* const name = platform::Application::programName(argc, argv);
 
-    // 1. Before anything else can fail: running out of memory anywhere ends
-    //    the program with one line, and Qt's own messages are sorted, before
-    //    anything of Qt's runs on another thread.
+    // 1. Before anything else can fail: running out of memory or threads
+    //    anywhere ends the program with one line, and Qt's own messages are
+    //    sorted, before anything of Qt's runs on another thread. Too few
+    //    file descriptors for the start: one line, exit code 1.
     platform::exitOnOutOfMemory(name);
     platform::handleQtMessages(name);
+    if (const std::string problem = platform::checkFileDescriptors(); !problem.empty()) {
+        report(name, problem);
+        return 1;
+    }
 
     // 2. The process as the window needs it, before the session bus's thread
     //    reads the environment and before the application object reads the

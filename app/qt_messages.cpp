@@ -122,6 +122,8 @@ void handleMessage(QtMsgType type, const QMessageLogContext& context, const QStr
         return;
     case QtMessageFate::OutOfMemory:
     case QtMessageFate::OutOfMemoryIfShort:
+        if (message.startsWith(QLatin1String("QThread::start: Thread creation error")))
+            exitNoThread();
         exitOutOfMemory();
     case QtMessageFate::Fatal:
         exitWithFirstLine(message);

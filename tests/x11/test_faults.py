@@ -300,7 +300,7 @@ class Limits(unittest.TestCase):
 
     def test_file_descriptors(self):
         with Session(wm=session.WM, accessibility=True) as s:
-            for count in range(4, 33, 2):
+            for count in (*range(4, 30, 2), 32, 40):
                 with self.subTest(f"ulimit -n {count}"):
                     def limit(n=count):
                         resource.setrlimit(resource.RLIMIT_NOFILE, (n, n))
@@ -308,9 +308,32 @@ class Limits(unittest.TestCase):
                     if shown_or_exited(s, app):
                         kill(app.pid, signal.SIGTERM)
                     code, log = app.wait_exit(), app.log()
-                    if code != 0:
+                    if code == 0:
+                        self.assertEqual(log, "")
+                    else:
                         self.assertEqual(code, 1, log)
-                        self.assertRegex(log, r"^resistor: [^\n]*file descriptors[^\n]*\n$")
+                        self.assertRegex(log, r"^resistor: too few file descriptors[^\n]*\n$")
+
+    def test_threads(self):
+        # The superuser's processes are not counted: the program runs as a
+        # user of its own, which has no other process.
+        uid = 54321
+        with Session(wm=session.WM) as s:
+            for count in range(1, 7):
+                with self.subTest(f"ulimit -u {count}"):
+                    def limit(n=count):
+                        resource.setrlimit(resource.RLIMIT_NPROC, (n, n))
+                        os.setgid(uid)
+                        os.setuid(uid)
+                    app = s.start(session.PROGRAM, setup=limit, env={"XDG_RUNTIME_DIR": None, "HOME": "/"})
+                    if shown_or_exited(s, app):
+                        kill(app.pid, signal.SIGTERM)
+                    code, log = app.wait_exit(), app.log()
+                    if code == 0:
+                        self.assertEqual(log, "")
+                    else:
+                        self.assertEqual((code, log), (1, "resistor: cannot start a thread: too many processes "
+                                                          f"(ulimit -u {count}) or out of memory\n"))
 
 
 class ForeignCode(unittest.TestCase):
