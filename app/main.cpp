@@ -40,13 +40,22 @@ int leave(int code)
     return code;
 }
 
+// The session's end is handled from before the libraries' own start-up code
+// (Qt's static initialisers) runs: the executable's pre-initialisers run
+// first of all, once the dynamic loader has linked everything.
+void handleSessionEndEarly(int, char**, char**)
+{
+    platform::endOnSessionSignals();
+}
+[[gnu::used, gnu::section(".preinit_array")]] constexpr void (*handleSessionEnd)(int, char**, char**)
+    = handleSessionEndEarly;
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    // 0. The session's end ends the program with exit code 0 from here on,
-    //    at whatever step it comes.
-    platform::endOnSessionSignals();
+    // 0. The session's end has ended the program with exit code 0 from before
+    //    main(), at whatever step it comes (see handleSessionEndEarly).
     const char* const name = platform::Application::programName(argc, argv);
 
     // 1. Before anything else can fail: running out of memory or threads

@@ -42,9 +42,6 @@ constexpr KnownMessage knownMessages[] = {
     // of its own instead, and when memory is what is missing, the next
     // allocation says so.
     {false, "qt.qpa.xcb",       "xcb_shm_create_segment() failed",               QtMessageFate::Dropped},
-    // The segment the X server made, which the program could not map: the
-    // paint that follows has no backing store to draw into.
-    {false, "qt.qpa.xcb",       "failed to mmap segment",                        QtMessageFate::OutOfMemoryIfShort},
     // Q_CHECK_PTR in Qt's own code.
     {true,  "",                 "Out of memory",                                 QtMessageFate::OutOfMemory},
     // The keyboard's map is read over the X connection: when an allocation

@@ -11,7 +11,6 @@
 
 #include <csetjmp>
 #include <cstdio> // jpeglib.h needs FILE declared first
-#include <new>
 #include <string>
 
 #include <jpeglib.h>
@@ -74,12 +73,8 @@ void runPass(Decoder& decoder, const QByteArray& data, Pass pass)
     }
     const int code = decoder.errors.pub.msg_code;
     jpeg_destroy_decompress(&decoder.info);
-    if (code == JERR_OUT_OF_MEMORY) {
-        // Not a fault of the picture: as when operator new finds no memory.
-        if (const std::new_handler outOfMemory = std::get_new_handler())
-            outOfMemory();
-        throw std::bad_alloc();
-    }
+    if (code == JERR_OUT_OF_MEMORY)
+        outOfMemory(); // not a fault of the picture
     throw Error("EJPEG", "JPEG error #" + std::to_string(code));
 }
 

@@ -87,6 +87,8 @@ bool Application::startUp(const std::function<void()>& step, const QString& wher
     try {
         step();
         return true;
+    } catch (const std::bad_alloc&) {
+        outOfMemory();
     } catch (const Error& e) {
         showStartupError(module, QString::fromStdString(e.kind()), where, QString::fromUtf8(e.what()));
     } catch (const std::exception& e) {
@@ -103,6 +105,8 @@ bool Application::notify(QObject* receiver, QEvent* event)
     // unwind through Qt's frames.
     try {
         return QApplication::notify(receiver, event);
+    } catch (const std::bad_alloc&) {
+        outOfMemory();
     } catch (const std::exception& e) {
         showError(QString::fromUtf8(e.what()));
     } catch (...) {

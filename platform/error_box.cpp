@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "look.h"
+#include "picture/error.h"
 
 namespace platform {
 
@@ -61,6 +62,8 @@ void guarded(const std::function<void()>& action)
 {
     try {
         action();
+    } catch (const std::bad_alloc&) {
+        outOfMemory();
     } catch (const std::exception& e) {
         showError(QString::fromUtf8(e.what()));
     } catch (...) {
