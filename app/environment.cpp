@@ -1,7 +1,6 @@
 #include "environment.h"
 
 #include <QGuiApplication>
-#include <QLibraryInfo>
 
 #include <clocale>
 #include <cstring>
@@ -84,12 +83,12 @@ void prepareEnvironment()
     // plugin by default, ibus or fcitx where the desktop asks for one) is
     // loaded or connected to.
     qputenv("QT_IM_MODULE", "none");
-    // Qt's plugins come from Qt's own folder only: a folder named in the
-    // environment (or the executable's own) could bring another platform
-    // plugin, theme, input context or accessibility bridge.
+    // Qt's plugins come from where Qt and the program are installed only: a
+    // folder named in the environment could bring another platform plugin,
+    // theme, input context or accessibility bridge. (Setting Qt's library
+    // paths instead would have Qt work them out twice.)
     qunsetenv("QT_PLUGIN_PATH");
     qunsetenv("QT_QPA_PLATFORM_PLUGIN_PATH");
-    QCoreApplication::setLibraryPaths({QLibraryInfo::path(QLibraryInfo::PluginsPath)});
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     // The menu bar is always the window's own; asking the desktop for a
     // global one would be a synchronous call on the session bus.

@@ -278,6 +278,20 @@ class Buses(unittest.TestCase):
             self.assertEqual(app.log(), "resistor: no session bus; accessibility is off\n")
 
 
+def painted_or_boxed(s, app):
+    """"painted" once the window shows its menu bar, "box" once a second
+    window (an error box) is mapped, "ended" once the program is gone."""
+    if not app.running():
+        return "ended"
+    mapped = [w for w in s.windows_of(app.pid) if s.x.has_property(w, "WM_STATE")]
+    if len(mapped) > 1:
+        return "box"
+    try:
+        return "painted" if mapped and s.menu_height(mapped[0], s.shot()) is not None else None
+    except Exception:  # the window went away meanwhile
+        return None
+
+
 class Limits(unittest.TestCase):
     """Too little memory or too few file descriptors: the window, or one line
     that says what ran out and exit code 1; never a box, never a signal."""
@@ -285,18 +299,27 @@ class Limits(unittest.TestCase):
     def test_memory_near_the_first_paint_with_the_accessibility_bus(self):
         if built_with_address_sanitizer(session.PROGRAM):
             self.skipTest("built with AddressSanitizer, which reserves terabytes of address space")
+        # Where the window shows and its first paint (the picture's decode,
+        # the backing store) is what runs out; each limit a few times, since
+        # the threads' arenas do not always fall the same way.
         with Session(wm=session.WM, accessibility=True) as s:
-            for mib in range(100, 196, 6):
-                with self.subTest(f"{mib} MiB"):
-                    def limit(size=mib << 20):
-                        resource.setrlimit(resource.RLIMIT_AS, (size, size))
-                    app = s.start(session.PROGRAM, setup=limit)
-                    if shown_or_exited(s, app):
-                        # The first paint may still be to come, and run out.
-                        kill(app.pid, signal.SIGTERM)
-                    code, log = app.wait_exit(), app.log()
-                    if code != 0:
-                        self.assertEqual((code, log), (1, "resistor: out of memory\n"))
+            for mib in (*range(109, 117), 124, 140):
+                for run in range(3):
+                    with self.subTest(f"{mib} MiB", run=run):
+                        def limit(size=mib << 20):
+                            resource.setrlimit(resource.RLIMIT_AS, (size, size))
+                        app = s.start(session.PROGRAM, setup=limit)
+                        if shown_or_exited(s, app):
+                            settled = poll(lambda: painted_or_boxed(s, app), "the first paint, a box or the end")
+                            self.assertNotEqual(settled, "box", app.log())
+                            kill(app.pid, signal.SIGTERM)
+                        code, log = app.wait_exit(), app.log()
+                        if code != 0:
+                            # Qt's own warning of a backing store it could
+                            # not map may come first.
+                            self.assertEqual(code, 1, log)
+                            self.assertTrue(log.endswith("\nresistor: out of memory\n")
+                                            or log == "resistor: out of memory\n", log)
 
     def test_file_descriptors(self):
         with Session(wm=session.WM, accessibility=True) as s:
