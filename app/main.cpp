@@ -72,8 +72,8 @@ int main(int argc, char* argv[])
     // 2. The process as the window needs it, before the session bus's thread
     //    reads the environment and before the application object reads the
     //    settings and the fonts: nothing of the user's environment changes a
-    //    pixel, Qt loads its plugins from its own folder only, and knows no
-    //    font but the two the program carries.
+    //    pixel, no folder it names gives Qt a plugin, and Qt knows no font
+    //    but the two the program carries.
     platform::prepareEnvironment();
     platform::useEmbeddedFontsOnly();
 
