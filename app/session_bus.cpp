@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dbus/dbus.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <optional>
 #include <poll.h>
@@ -35,23 +36,47 @@ struct LocalAddress {
     bool abstract = false;
 };
 
+// libdbus's address parser. Qt's D-Bus module has loaded libdbus already;
+// its functions are looked up there rather than linked, since linking it
+// into the program would have the dynamic loader search it for every symbol
+// of the start.
+struct AddressParser {
+    decltype(&dbus_parse_address) parse = nullptr;
+    decltype(&dbus_address_entry_get_method) method = nullptr;
+    decltype(&dbus_address_entry_get_value) value = nullptr;
+    decltype(&dbus_address_entries_free) free = nullptr;
+};
+
+template <typename Function>
+void lookUp(Function& function, const char* name)
+{
+    function = reinterpret_cast<Function>(dlsym(RTLD_DEFAULT, name));
+}
+
 // The first unix:path= or unix:abstract= entry of a D-Bus address list.
 std::optional<LocalAddress> firstLocalAddress(const char* addresses)
 {
+    AddressParser dbus;
+    lookUp(dbus.parse, "dbus_parse_address");
+    lookUp(dbus.method, "dbus_address_entry_get_method");
+    lookUp(dbus.value, "dbus_address_entry_get_value");
+    lookUp(dbus.free, "dbus_address_entries_free");
+    if (!dbus.parse || !dbus.method || !dbus.value || !dbus.free)
+        return std::nullopt; // not asked: Qt opens the bus as it is
     DBusAddressEntry** entries = nullptr;
     int count = 0;
-    if (!dbus_parse_address(addresses, &entries, &count, nullptr))
+    if (!dbus.parse(addresses, &entries, &count, nullptr))
         return std::nullopt;
     std::optional<LocalAddress> found;
     for (int i = 0; i < count && !found; ++i) {
-        if (std::strcmp(dbus_address_entry_get_method(entries[i]), "unix") != 0)
+        if (std::strcmp(dbus.method(entries[i]), "unix") != 0)
             continue;
-        if (const char* path = dbus_address_entry_get_value(entries[i], "path"))
+        if (const char* path = dbus.value(entries[i], "path"))
             found = LocalAddress{path, false};
-        else if (const char* name = dbus_address_entry_get_value(entries[i], "abstract"))
+        else if (const char* name = dbus.value(entries[i], "abstract"))
             found = LocalAddress{name, true};
     }
-    dbus_address_entries_free(entries);
+    dbus.free(entries);
     return found;
 }
 
