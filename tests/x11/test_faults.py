@@ -292,6 +292,15 @@ def painted_or_boxed(s, app):
         return None
 
 
+def run_under(s, setup, env=None):
+    """Starts the program with `setup` (its limits); once its window shows,
+    ends it as the session does. (exit code, output)."""
+    app = s.start(session.PROGRAM, setup=setup, env=env)
+    if shown_or_exited(s, app):
+        kill(app.pid, signal.SIGTERM)
+    return app.wait_exit(), app.log()
+
+
 class Limits(unittest.TestCase):
     """Too little memory or too few file descriptors: the window, or one line
     that says what ran out and exit code 1; never a box, never a signal."""
@@ -327,10 +336,7 @@ class Limits(unittest.TestCase):
                 with self.subTest(f"ulimit -n {count}"):
                     def limit(n=count):
                         resource.setrlimit(resource.RLIMIT_NOFILE, (n, n))
-                    app = s.start(session.PROGRAM, setup=limit)
-                    if shown_or_exited(s, app):
-                        kill(app.pid, signal.SIGTERM)
-                    code, log = app.wait_exit(), app.log()
+                    code, log = run_under(s, limit)
                     if code == 0:
                         self.assertEqual(log, "")
                     else:
@@ -348,10 +354,7 @@ class Limits(unittest.TestCase):
                         resource.setrlimit(resource.RLIMIT_NPROC, (n, n))
                         os.setgid(uid)
                         os.setuid(uid)
-                    app = s.start(session.PROGRAM, setup=limit, env={"XDG_RUNTIME_DIR": None, "HOME": "/"})
-                    if shown_or_exited(s, app):
-                        kill(app.pid, signal.SIGTERM)
-                    code, log = app.wait_exit(), app.log()
+                    code, log = run_under(s, limit, env={"XDG_RUNTIME_DIR": None, "HOME": "/"})
                     if code == 0:
                         self.assertEqual(log, "")
                     else:
