@@ -253,11 +253,15 @@ class Buses(unittest.TestCase):
             stopped.append(launcher.pid)
             for pid in stopped:
                 os.kill(pid, signal.SIGSTOP)
-            self.addCleanup(lambda: [kill(pid, signal.SIGCONT) for pid in stopped])
-            app = s.start(session.PROGRAM)
-            app.focused_window()
-            s.key("ctrl+q")
-            self.assertEqual(app.wait_exit(), 0, app.log())
+            try:
+                app = s.start(session.PROGRAM)
+                app.focused_window()
+                s.key("ctrl+q")
+                self.assertEqual(app.wait_exit(), 0, app.log())
+            finally:
+                # Going on, they end with the session.
+                for pid in stopped:
+                    kill(pid, signal.SIGCONT)
             self.assertEqual(app.log(), "resistor: the accessibility bus does not answer; accessibility is off\n")
 
     def test_no_session_bus_starts_nothing(self):
