@@ -411,6 +411,7 @@ def first_line(fd, what, timeout=None):
             data += chunk
     return data.split(b"\n", 1)[0]
 
+
 _PR_SET_PDEATHSIG = 1
 
 
