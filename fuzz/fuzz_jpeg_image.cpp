@@ -156,16 +156,15 @@ __attribute__((no_sanitize("coverage"))) void checkBitmap(const QImage& bitmap, 
     REQUIRE(bitmap.width() == r.width && bitmap.height() == r.height);
     const bool palette = depth <= 8 || r.grey;
     REQUIRE(bitmap.format() == (palette ? QImage::Format_Indexed8 : QImage::Format_RGB32));
-    REQUIRE(r.image.format() == bitmap.format() && r.image.size() == bitmap.size());
     REQUIRE(r.rowsRead <= r.height);
     if (palette) {
         const int colours = bitmap.colorCount();
         REQUIRE(colours >= 1 && colours <= 236);
         if (r.started)
-            REQUIRE(bitmap.colorTable() == r.image.colorTable());
+            REQUIRE(bitmap.colorTable() == r.colormap);
         for (int y = 0; y < bitmap.height(); ++y) {
             const uchar* line = bitmap.constScanLine(y);
-            const uchar* want = r.image.constScanLine(y);
+            const unsigned char* want = r.pixels.data() + static_cast<std::size_t>(r.rowBytes) * y;
             for (int x = 0; x < bitmap.width(); ++x) {
                 REQUIRE(line[x] < colours);
                 if (y < r.rowsRead)
@@ -178,10 +177,13 @@ __attribute__((no_sanitize("coverage"))) void checkBitmap(const QImage& bitmap, 
     }
     for (int y = 0; y < bitmap.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(bitmap.constScanLine(y));
-        const auto* want = reinterpret_cast<const QRgb*>(r.image.constScanLine(y));
+        const unsigned char* want = r.pixels.data() + static_cast<std::size_t>(r.rowBytes) * y;
         for (int x = 0; x < bitmap.width(); ++x) {
             // The whole word: Format_RGB32 needs the alpha byte at 0xFF.
-            REQUIRE(line[x] == (y < r.rowsRead ? want[x] : navy));
+            if (y < r.rowsRead)
+                REQUIRE(line[x] == qRgb(want[3 * x], want[3 * x + 1], want[3 * x + 2]));
+            else
+                REQUIRE(line[x] == navy);
         }
     }
 }

@@ -49,22 +49,6 @@ void message(j_common_ptr info, int level)
         errors->onMessage(errors->pub.msg_code);
 }
 
-JPEG_REFERENCE_NO_COVERAGE void keepRow(const jpeg_decompress_struct& info, const unsigned char* row, bool palette,
-                                        uchar* line)
-{
-    const int width = static_cast<int>(info.output_width);
-    if (palette) {
-        for (int x = 0; x < width; ++x)
-            line[x] = row[x];
-        return;
-    }
-    const bool grey = info.output_components == 1;
-    for (int x = 0; x < width; ++x) {
-        const unsigned char* p = &row[static_cast<size_t>(x * info.output_components)];
-        reinterpret_cast<QRgb*>(line)[x] = qRgb(p[0], p[grey ? 0 : 1], p[grey ? 0 : 2]);
-    }
-}
-
 void run(Run& r, const QByteArray& bytes, const Decoding& decoding)
 {
     jpeg_decompress_struct& info = r.info;
@@ -99,27 +83,25 @@ void run(Run& r, const QByteArray& bytes, const Decoding& decoding)
         if (!d.grey)
             info.out_color_space = decoding.bgra ? JCS_EXT_BGRA : JCS_RGB;
         jpeg_calc_output_dimensions(&info);
-        if (!decoding.dropRows) {
-            d.image = QImage(static_cast<int>(info.output_width), static_cast<int>(info.output_height),
-                decoding.palette ? QImage::Format_Indexed8 : QImage::Format_RGB32);
-            d.image.fill(decoding.palette ? 0u : qRgb(0, 0, 128));
-        }
-        r.row.resize(static_cast<size_t>(info.output_width) * static_cast<size_t>(info.output_components));
+        d.palette = decoding.palette;
+        d.rowBytes = static_cast<int>(info.output_width) * info.output_components;
+        const auto rowBytes = static_cast<size_t>(d.rowBytes);
+        if (decoding.dropRows)
+            r.row.resize(rowBytes);
+        else
+            d.pixels.resize(rowBytes * info.output_height);
         jpeg_start_decompress(&info);
         d.started = true;
-        if (decoding.palette && !decoding.dropRows) {
+        if (decoding.palette) {
             const bool one = info.out_color_components == 1;
             for (int i = 0; i < info.actual_number_of_colors; ++i)
-                d.image.setColor(i,
+                d.colormap.append(
                     qRgb(info.colormap[0][i], info.colormap[one ? 0 : 1][i], info.colormap[one ? 0 : 2][i]));
         }
         while (info.output_scanline < info.output_height) {
-            const int y = static_cast<int>(info.output_scanline);
-            JSAMPROW row = r.row.data();
+            JSAMPROW row = decoding.dropRows ? r.row.data() : d.pixels.data() + rowBytes * info.output_scanline;
             jpeg_read_scanlines(&info, &row, 1);
-            if (!decoding.dropRows)
-                keepRow(info, r.row.data(), decoding.palette, d.image.scanLine(y));
-            d.rowsRead = y + 1;
+            d.rowsRead = static_cast<int>(info.output_scanline);
         }
         jpeg_finish_decompress(&info);
     }
@@ -172,6 +154,33 @@ QByteArray encode(const QImage& picture, const Encoding& encoding)
     QByteArray bytes(reinterpret_cast<const char*>(buffer), static_cast<qsizetype>(size));
     std::free(buffer);
     return bytes;
+}
+
+// Pixel by pixel: left out of the fuzz target's coverage, whose hooks would
+// cost more than the conversion and tell the fuzzer nothing.
+JPEG_REFERENCE_NO_COVERAGE QImage toImage(const Decoded& d)
+{
+    if (!d.headerRead || d.rowBytes == 0)
+        return {};
+    QImage image(d.width, d.height, d.palette ? QImage::Format_Indexed8 : QImage::Format_RGB32);
+    image.fill(d.palette ? 0u : qRgb(0, 0, 128));
+    if (d.palette && d.started)
+        image.setColorTable(d.colormap);
+    const int components = d.rowBytes / d.width;
+    for (int y = 0; y < d.rowsRead; ++y) {
+        const unsigned char* row = d.pixels.data() + static_cast<size_t>(d.rowBytes) * static_cast<size_t>(y);
+        uchar* line = image.scanLine(y);
+        for (int x = 0; x < d.width; ++x) {
+            if (d.palette) {
+                line[x] = row[x];
+                continue;
+            }
+            const unsigned char* p = &row[static_cast<size_t>(x * components)];
+            const bool grey = components == 1;
+            reinterpret_cast<QRgb*>(line)[x] = qRgb(p[0], p[grey ? 0 : 1], p[grey ? 0 : 2]);
+        }
+    }
+    return image;
 }
 
 qsizetype segment(const QByteArray& jpeg, unsigned char marker)

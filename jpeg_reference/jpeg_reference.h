@@ -8,6 +8,9 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QList>
+
+#include <vector>
 
 namespace jpeg_reference {
 
@@ -31,7 +34,7 @@ struct Decoding {
     bool header = false; // the header only, no pixels
     // libjpeg's colour map: 236 colours, two passes, Floyd-Steinberg.
     bool palette = false;
-    // Rows into one scanline buffer, dropped: libjpeg's own cost, no image
+    // Rows into one scanline buffer, dropped: libjpeg's own cost, no pixels
     // kept; `bgra` has it write JCS_EXT_BGRA instead of JCS_RGB.
     bool dropRows = false;
     bool bgra = false;
@@ -44,10 +47,13 @@ struct Decoded {
     int width = 0; // the header's
     int height = 0;
     bool grey = false;
+    bool palette = false; // decoded with the colour map
     bool started = false; // jpeg_start_decompress returned: the colour map is there
-    // RGB32, or Indexed8 with libjpeg's colour map; navy (index 0) where the
-    // decode did not reach.
-    QImage image;
+    // libjpeg's rows as it wrote them, rowsRead rows of rowBytes: JCS_RGB
+    // triples, grey bytes, or colour map indices.
+    int rowBytes = 0;
+    std::vector<unsigned char> pixels;
+    QList<QRgb> colormap;
     int rowsRead = 0;
     int warnings = 0;
     int errorCode = 0; // libjpeg's message code of the error that ended it
@@ -56,5 +62,10 @@ struct Decoded {
 // JCS_RGB (or grey, as jpeg_read_header chose it), full size, block
 // smoothing, as the picture decodes.
 Decoded decode(const QByteArray& bytes, const Decoding& decoding = {});
+
+// The decoded rows in the picture's formats: RGB32, or Indexed8 with the
+// colour map; navy (index 0) where the decode did not reach. Null for a
+// header that did not read, or a header-only run.
+QImage toImage(const Decoded& decoded);
 
 } // namespace jpeg_reference

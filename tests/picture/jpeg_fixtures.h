@@ -19,7 +19,6 @@ namespace fixtures {
 using jpeg_reference::Encoding;
 using jpeg_reference::encode;
 using jpeg_reference::segment;
-using jpeg_reference::Decoded;
 
 // Gradients with hard edges, so that a wrong row, column or channel shows.
 inline QImage pattern(int width, int height)
@@ -34,12 +33,21 @@ inline QImage pattern(int width, int height)
 }
 
 // What the reference decode with the settings of the picture's full decode
-// gives, with libjpeg's colour map when asked for.
+// gives, with libjpeg's colour map when asked for. Warnings are counted, not
+// shown.
+struct Decoded {
+    QImage image; // RGB32, or Indexed8 with libjpeg's colormap; navy where not reached
+    int rowsRead = 0;
+    int warnings = 0;
+    int errorCode = 0; // libjpeg's message code of the error that ended it
+};
+
 inline Decoded bareDecode(const QByteArray& bytes, bool quantize)
 {
     jpeg_reference::Decoding decoding;
     decoding.palette = quantize;
-    return jpeg_reference::decode(bytes, decoding);
+    const jpeg_reference::Decoded bare = jpeg_reference::decode(bytes, decoding);
+    return {jpeg_reference::toImage(bare), bare.rowsRead, bare.warnings, bare.errorCode};
 }
 
 // Empty when `a` and `b` hold the same bytes in their first `rows` rows, the
