@@ -103,14 +103,22 @@ bool Application::notify(QObject* receiver, QEvent* event)
 {
     // The last resort: our handlers catch their own errors, but nothing may
     // unwind through Qt's frames.
+    // A modal box must not open inside a paint: its event loop would paint
+    // again into the unfinished one.
+    const auto report = [event](const QString& text) {
+        if (event->type() == QEvent::Paint || event->type() == QEvent::UpdateRequest)
+            postError(text);
+        else
+            showError(text);
+    };
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::bad_alloc&) {
         outOfMemory();
     } catch (const std::exception& e) {
-        showError(QString::fromUtf8(e.what()));
+        report(QString::fromUtf8(e.what()));
     } catch (...) {
-        showError(QStringLiteral("Unknown error"));
+        report(QStringLiteral("Unknown error"));
     }
     return false;
 }
