@@ -4,10 +4,15 @@
 #include <QLibraryInfo>
 #include <QSurfaceFormat>
 #include <QtGlobal>
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -43,10 +48,77 @@ std::string shownSetting(std::string_view value)
     return out + '"';
 }
 
+// How long a display may take to answer the first request of a connection.
+constexpr int answerSeconds = 5;
+
+// The line the deadline's handler writes, made before the wait begins: a
+// signal handler can only write what is ready.
+char silentLine[512];
+std::size_t silentLineLength = 0;
+
+void onDeadline(int)
+{
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, silentLine, silentLineLength);
+    _exit(1);
+}
+
+// While it lives, the process ends with `line` when `answerSeconds` pass:
+// for the waits inside libraries (xcb_connect() reads the server's greeting
+// without a time limit).
+class Deadline {
+public:
+    explicit Deadline(const std::string& line)
+    {
+        silentLineLength = std::min(line.size(), sizeof silentLine);
+        std::memcpy(silentLine, line.data(), silentLineLength);
+        struct sigaction action {};
+        action.sa_handler = onDeadline;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGALRM, &action, nullptr);
+        alarm(answerSeconds);
+    }
+    ~Deadline()
+    {
+        alarm(0);
+        signal(SIGALRM, SIG_DFL);
+    }
+    Deadline(const Deadline&) = delete;
+    Deadline& operator=(const Deadline&) = delete;
+};
+
+std::string silentDisplayLine(const char* programName, const std::string& display)
+{
+    return std::string(programName) + ": the " + display + " does not answer\n";
+}
+
 struct XScreen {
     int depth = 0;
     bool hasTrueColour32 = false; // a 32-bit TrueColor visual (the compositing one)
+    std::string accessibilityBus;  // the root window's AT_SPI_BUS
 };
+
+// The accessibility bus's address that the session publishes on the root
+// window, where Qt's bridge looks for it.
+std::string accessibilityBusOf(xcb_connection_t* connection, xcb_window_t root)
+{
+    constexpr char name[] = "AT_SPI_BUS";
+    xcb_intern_atom_reply_t* atom
+        = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, sizeof name - 1, name), nullptr);
+    if (!atom)
+        return {};
+    std::string address;
+    if (atom->atom != XCB_ATOM_NONE) {
+        xcb_get_property_reply_t* property = xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, root, atom->atom, XCB_ATOM_STRING, 0, 1024), nullptr);
+        if (property && property->format == 8) {
+            address.assign(static_cast<const char*>(xcb_get_property_value(property)),
+                           static_cast<std::size_t>(xcb_get_property_value_length(property)));
+        }
+        std::free(property);
+    }
+    std::free(atom);
+    return address;
+}
 
 // Opens the X display as Qt's xcb plugin would and reads its default screen;
 // nothing when the display cannot be opened.
@@ -72,6 +144,7 @@ std::optional<XScreen> readXScreen()
                         screen.hasTrueColour32 = true;
                 }
             }
+            screen.accessibilityBus = accessibilityBusOf(connection, screens.data->root);
             result = screen;
         }
     }
@@ -79,27 +152,46 @@ std::optional<XScreen> readXScreen()
     return result;
 }
 
-// Whether a Wayland compositor listens where libwayland would look for it.
-bool waylandDisplayAnswers(const std::string& name)
+enum class Wayland { None, Answers, Silent };
+
+// Whether a Wayland compositor listens where libwayland would look for it,
+// and answers the first request a client makes: wl_display.sync, after which
+// it sends the callback's done event.
+Wayland findWayland(const std::string& name)
 {
     std::string path = name;
     if (path.empty() || path.front() != '/') {
         const std::string runtime = environment("XDG_RUNTIME_DIR");
         if (runtime.empty())
-            return false;
+            return Wayland::None;
         path = runtime + '/' + name;
     }
     sockaddr_un address{};
     if (path.size() >= sizeof(address.sun_path))
-        return false;
+        return Wayland::None;
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
-        return false;
-    const bool answers = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+        return Wayland::None;
+    Wayland found = Wayland::None;
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0) {
+        // The display (object 1) is asked for a sync callback (new object 2):
+        // the header is the object, then the size in bytes and the opcode.
+        constexpr std::uint32_t sync[] = {1, (12u << 16) | 0u, 2};
+        found = Wayland::Silent;
+        if (send(fd, sync, sizeof sync, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof sync)) {
+            pollfd ready = {fd, POLLIN, 0};
+            int count;
+            do
+                count = poll(&ready, 1, answerSeconds * 1000);
+            while (count < 0 && errno == EINTR);
+            if (count > 0)
+                found = Wayland::Answers;
+        }
+    }
     close(fd);
-    return answers;
+    return found;
 }
 
 bool waylandPluginInstalled()
@@ -124,16 +216,22 @@ void drawThroughTrueColour32()
 
 } // namespace
 
-std::string chooseDisplay()
+std::string chooseDisplay(const char* programName, std::string& accessibilityBus)
 {
     const std::string xDisplay = environment("DISPLAY");
     if (!xDisplay.empty()) {
-        if (const std::optional<XScreen> screen = readXScreen()) {
+        std::optional<XScreen> screen;
+        {
+            const Deadline deadline(silentDisplayLine(programName, "X display " + shownSetting(xDisplay)));
+            screen = readXScreen();
+        }
+        if (screen) {
             if (screen->depth < 15)
                 return "the X display " + shownSetting(xDisplay) + " has " + std::to_string(screen->depth)
                        + " bits per pixel; the window needs at least 15";
             if (screen->depth < 24 && screen->hasTrueColour32)
                 drawThroughTrueColour32();
+            accessibilityBus = screen->accessibilityBus;
             qputenv("QT_QPA_PLATFORM", "xcb");
             return {};
         }
@@ -142,7 +240,10 @@ std::string chooseDisplay()
     std::string wayland = environment("WAYLAND_DISPLAY");
     if (wayland.empty())
         wayland = "wayland-0";
-    if (waylandDisplayAnswers(wayland)) {
+    const Wayland found = findWayland(wayland);
+    if (found == Wayland::Silent)
+        return "the Wayland display " + shownSetting(wayland) + " does not answer";
+    if (found == Wayland::Answers) {
         if (!waylandPluginInstalled()) {
             return "no X display, and the Wayland display " + shownSetting(wayland)
                    + " needs Qt's Wayland plugin (the Debian package qt6-wayland)";

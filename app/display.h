@@ -17,9 +17,15 @@ namespace platform {
 //   (see display.cpp); an 8-bit screen is refused, since Qt 6 paints nothing
 //   there.
 //
+// A display that takes the connection and then does not answer (a stopped
+// server, a stale ssh forward) is waited for a few seconds; then the program
+// ends with the line that says so and exit code 1, its own name first.
+//
 // Returns an empty string when the window can be shown, else what is wrong,
 // as one line without the program's name ("cannot open the X display ":77""),
 // quoting a setting's first 60 characters at most.
-std::string chooseDisplay();
+// `accessibilityBus` is set to the accessibility bus's address that the X
+// display publishes, if any.
+std::string chooseDisplay(const char* programName, std::string& accessibilityBus);
 
 } // namespace platform

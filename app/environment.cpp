@@ -83,6 +83,12 @@ void prepareEnvironment()
     // plugin by default, ibus or fcitx where the desktop asks for one) is
     // loaded or connected to.
     qputenv("QT_IM_MODULE", "none");
+    // Qt's plugins come from where Qt and the program are installed only: a
+    // folder named in the environment could bring another platform plugin,
+    // theme, input context or accessibility bridge. (Setting Qt's library
+    // paths instead would have Qt work them out twice.)
+    qunsetenv("QT_PLUGIN_PATH");
+    qunsetenv("QT_QPA_PLATFORM_PLUGIN_PATH");
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     // The menu bar is always the window's own; asking the desktop for a
     // global one would be a synchronous call on the session bus.

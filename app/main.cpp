@@ -3,7 +3,6 @@
 
 #include <QGuiApplication>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -11,6 +10,7 @@
 #include "app/display.h"
 #include "app/environment.h"
 #include "app/font_config.h"
+#include "app/limits.h"
 #include "app/out_of_memory.h"
 #include "app/qt_messages.h"
 #include "app/session_bus.h"
@@ -21,15 +21,6 @@
 #include "ui/form1.h"
 
 namespace {
-
-// The executable's file name, for the program's own lines on stderr.
-const char* programName(int argc, char* argv[])
-{
-    if (argc < 1)
-        return "resistor";
-    const char* slash = std::strrchr(argv[0], '/');
-    return slash ? slash + 1 : argv[0];
-}
 
 void report(const char* name, const std::string& line)
 {
@@ -49,45 +40,69 @@ int leave(int code)
     return code;
 }
 
+// The session's end is handled from before the libraries' own start-up code
+// (Qt's static initialisers) runs: the executable's pre-initialisers run
+// first of all, once the dynamic loader has linked everything.
+void handleSessionEndEarly(int, char**, char**)
+{
+    platform::endOnSessionSignals();
+}
+[[gnu::used, gnu::section(".preinit_array")]] constexpr void (*handleSessionEnd)(int, char**, char**)
+    = handleSessionEndEarly;
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    const char* const name = programName(argc, argv);
+    // 0. The session's end has ended the program with exit code 0 from before
+    //    main(), at whatever step it comes (see handleSessionEndEarly).
+    const char* const name = platform::Application::programName(argc, argv);
 
-    // 1. Before anything else can fail: running out of memory anywhere ends
-    //    the program with one line, and Qt's own messages are sorted, before
-    //    anything of Qt's runs on another thread.
+    // 1. Before anything else can fail: running out of memory or threads
+    //    anywhere ends the program with one line, and Qt's own messages are
+    //    sorted, before anything of Qt's runs on another thread. Too few
+    //    file descriptors for the start: one line, exit code 1.
     platform::exitOnOutOfMemory(name);
     platform::handleQtMessages(name);
+    if (const std::string problem = platform::checkFileDescriptors(); !problem.empty()) {
+        report(name, problem);
+        return 1;
+    }
 
     // 2. The process as the window needs it, before the session bus's thread
     //    reads the environment and before the application object reads the
     //    settings and the fonts: nothing of the user's environment changes a
-    //    pixel, and Qt knows no font but the two the program carries.
+    //    pixel, no folder it names gives Qt a plugin, and Qt knows no font
+    //    but the two the program carries.
     platform::prepareEnvironment();
     platform::useEmbeddedFontsOnly();
 
     // 3. The session bus is asked on a thread of its own while the display is
-    //    chosen; from here until it is done waiting, neither the environment
-    //    nor the locale may change. No display that can show the window: one
-    //    line, exit code 1.
+    //    chosen; the thread reads nothing of the process until checked() lets
+    //    it open the connection, and from then until wait() returns neither
+    //    the environment nor the locale may change. No display that can show
+    //    the window: one line, exit code 1.
     platform::SessionBus sessionBus;
-    if (const std::string problem = platform::chooseDisplay(); !problem.empty()) {
+    std::string accessibilityBus;
+    if (const std::string problem = platform::chooseDisplay(name, accessibilityBus); !problem.empty()) {
         report(name, problem);
         return 1;
     }
+    if (const std::string warning = platform::checkAccessibilityBus(accessibilityBus); !warning.empty())
+        report(name, warning);
     if (const std::string warning = sessionBus.checked(); !warning.empty())
         report(name, warning);
 
     // 4. The application object, with the classic look. Qt would take options
     //    such as -qwindowtitle, -reverse or -display from the command line;
     //    the program takes none, so Qt sees only its name. The bus connection
-    //    opens meanwhile; the session's end (SIGTERM, SIGHUP, SIGINT) is held
-    //    from here until the event loop can act on it.
+    //    opens meanwhile. When its set-up fails, the "Application Error" box
+    //    has been shown.
     int qtArgc = argc > 0 ? 1 : 0;
     char* qtArgv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
-    platform::Application application(qtArgc, qtArgv);
+    platform::Application application(qtArgc, qtArgv, name);
+    if (!application.started())
+        return leave(1);
     platform::TerminationSignals termination;
     // The accessibility bridge asks for the bus connection as the first
     // control is made.
@@ -104,7 +119,7 @@ int main(int argc, char* argv[])
     // 6. Shown at its place with the focus on its first tab stop, then the
     //    event loop. Showing may run events (Wayland waits for the
     //    compositor), so the session's end closes the window, as its own
-    //    close command does, only from here.
+    //    close command does, only from here; before, it ends the process.
     form->showAtDesignedPlace();
     termination.listen([&form] { platform::guarded([&form] { form->Close(); }); });
     const int code = application.exec();

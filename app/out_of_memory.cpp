@@ -1,10 +1,12 @@
 #include "out_of_memory.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <new>
+#include <sys/resource.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -26,24 +28,35 @@ void writeAll(const char* text)
     }
 }
 
-bool isOutOfMemory(const std::exception_ptr& exception)
+enum class Shortage { None, Memory, Thread };
+
+Shortage shortageOf(const std::exception_ptr& exception)
 {
     try {
         std::rethrow_exception(exception);
     } catch (const std::bad_alloc&) {
-        return true;
+        return Shortage::Memory;
     } catch (const std::system_error& e) {
-        // What std::thread throws when the new thread's stack cannot be had.
-        return e.code() == std::errc::resource_unavailable_try_again;
+        // What std::thread throws when the new thread cannot be had.
+        if (e.code() == std::errc::resource_unavailable_try_again)
+            return Shortage::Thread;
     } catch (...) {
     }
-    return false;
+    return Shortage::None;
 }
 
 void onTerminate()
 {
-    if (const std::exception_ptr exception = std::current_exception(); exception && isOutOfMemory(exception))
-        exitOutOfMemory();
+    if (const std::exception_ptr exception = std::current_exception()) {
+        switch (shortageOf(exception)) {
+        case Shortage::Memory:
+            exitOutOfMemory();
+        case Shortage::Thread:
+            exitNoThread();
+        case Shortage::None:
+            break;
+        }
+    }
     if (previousTerminate)
         previousTerminate();
     std::abort();
@@ -60,6 +73,23 @@ void exitOnOutOfMemory(const char* programName)
 
 void exitOutOfMemory()
 {
+    exitWithLine("out of memory");
+}
+
+void exitNoThread()
+{
+    rlimit limit{};
+    // The number of processes is not limited for the superuser.
+    if (getrlimit(RLIMIT_NPROC, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || geteuid() == 0)
+        exitOutOfMemory();
+    char line[96];
+    std::snprintf(line, sizeof line, "cannot start a thread: too many processes (ulimit -u %llu) or out of memory",
+                  static_cast<unsigned long long>(limit.rlim_cur));
+    exitWithLine(line);
+}
+
+void exitWithLine(const char* what)
+{
     // Threads can run out together (the main thread and Qt's D-Bus thread
     // alike): the first one says so and ends the process, the others wait
     // for that end, so that the line is written once.
@@ -68,7 +98,9 @@ void exitOutOfMemory()
         for (;;)
             pause();
     writeAll(name);
-    writeAll(": out of memory\n");
+    writeAll(": ");
+    writeAll(what);
+    writeAll("\n");
     _exit(1);
 }
 

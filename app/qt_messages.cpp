@@ -92,12 +92,12 @@ bool memoryIsShort()
 }
 
 QtMessageHandler qtHandler = nullptr;
-std::string prefix = "resistor";
+const char* prefix = "resistor";
 
 [[noreturn]] void exitWithFirstLine(const QString& message)
 {
     const QString firstLine = message.section(QLatin1Char('\n'), 0, 0);
-    std::fprintf(stderr, "%s: %s\n", prefix.c_str(), firstLine.toLocal8Bit().constData());
+    std::fprintf(stderr, "%s: %s\n", prefix, firstLine.toLocal8Bit().constData());
     std::fflush(stderr);
     // Nothing can be cleaned up from the middle of a failed platform start,
     // and returning would abort.
@@ -119,6 +119,8 @@ void handleMessage(QtMsgType type, const QMessageLogContext& context, const QStr
         return;
     case QtMessageFate::OutOfMemory:
     case QtMessageFate::OutOfMemoryIfShort:
+        if (message.startsWith(QLatin1String("QThread::start: Thread creation error")))
+            exitNoThread();
         exitOutOfMemory();
     case QtMessageFate::Fatal:
         exitWithFirstLine(message);
@@ -140,7 +142,7 @@ QtMessageFate qtMessageFate(QtMsgType type, const char* category, const QString&
     return type == QtFatalMsg ? QtMessageFate::Fatal : QtMessageFate::Shown;
 }
 
-void handleQtMessages(const std::string& programName)
+void handleQtMessages(const char* programName)
 {
     prefix = programName;
     qtHandler = qInstallMessageHandler(handleMessage);

@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QtGlobal>
-#include <string>
 
 namespace platform {
 
@@ -33,6 +32,6 @@ QtMessageFate qtMessageFate(QtMsgType type, const char* category, const QString&
 // front of the program's own lines. Qt's library debugging is switched on
 // here so that a library load that fails for want of memory is
 // known for what it is.
-void handleQtMessages(const std::string& programName);
+void handleQtMessages(const char* programName);
 
 } // namespace platform

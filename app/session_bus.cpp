@@ -11,10 +11,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dbus/dbus.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <optional>
 #include <poll.h>
-#include <string_view>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -27,48 +28,56 @@ namespace {
 // an unset one it starts no bus of its own.
 constexpr char disabledAddress[] = "disabled:";
 
+// A bus that answers does so at once; the wait is for one under load.
+constexpr int accessibilityTimeoutMs = 2000;
+
 struct LocalAddress {
     std::string path;
     bool abstract = false;
 };
 
-// "%2f" and the like, as D-Bus addresses escape their values.
-std::string unescape(std::string_view value)
+// libdbus's address parser. Qt's D-Bus module has loaded libdbus already;
+// its functions are looked up there rather than linked, since linking it
+// into the program would have the dynamic loader search it for every symbol
+// of the start.
+struct AddressParser {
+    decltype(&dbus_parse_address) parse = nullptr;
+    decltype(&dbus_address_entry_get_method) method = nullptr;
+    decltype(&dbus_address_entry_get_value) value = nullptr;
+    decltype(&dbus_address_entries_free) free = nullptr;
+};
+
+template <typename Function>
+void lookUp(Function& function, const char* name)
 {
-    std::string out;
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        if (value[i] == '%' && i + 2 < value.size()) {
-            out += static_cast<char>(std::strtol(std::string(value.substr(i + 1, 2)).c_str(), nullptr, 16));
-            i += 2;
-        } else {
-            out += value[i];
-        }
-    }
-    return out;
+    function = reinterpret_cast<Function>(dlsym(RTLD_DEFAULT, name));
 }
 
 // The first unix:path= or unix:abstract= entry of a D-Bus address list.
-std::optional<LocalAddress> firstLocalAddress(std::string_view addresses)
+std::optional<LocalAddress> firstLocalAddress(const char* addresses)
 {
-    while (!addresses.empty()) {
-        const std::size_t end = addresses.find(';');
-        std::string_view entry = addresses.substr(0, end);
-        addresses = end == std::string_view::npos ? std::string_view() : addresses.substr(end + 1);
-        if (entry.substr(0, 5) != "unix:")
+    AddressParser dbus;
+    lookUp(dbus.parse, "dbus_parse_address");
+    lookUp(dbus.method, "dbus_address_entry_get_method");
+    lookUp(dbus.value, "dbus_address_entry_get_value");
+    lookUp(dbus.free, "dbus_address_entries_free");
+    if (!dbus.parse || !dbus.method || !dbus.value || !dbus.free)
+        return std::nullopt; // not asked: Qt opens the bus as it is
+    DBusAddressEntry** entries = nullptr;
+    int count = 0;
+    if (!dbus.parse(addresses, &entries, &count, nullptr))
+        return std::nullopt;
+    std::optional<LocalAddress> found;
+    for (int i = 0; i < count && !found; ++i) {
+        if (std::strcmp(dbus.method(entries[i]), "unix") != 0)
             continue;
-        entry.remove_prefix(5);
-        while (!entry.empty()) {
-            const std::size_t comma = entry.find(',');
-            const std::string_view pair = entry.substr(0, comma);
-            entry = comma == std::string_view::npos ? std::string_view() : entry.substr(comma + 1);
-            for (const auto& [key, abstract] : {std::pair{std::string_view("path="), false},
-                                                 std::pair{std::string_view("abstract="), true}}) {
-                if (pair.substr(0, key.size()) == key)
-                    return LocalAddress{unescape(pair.substr(key.size())), abstract};
-            }
-        }
+        if (const char* path = dbus.value(entries[i], "path"))
+            found = LocalAddress{path, false};
+        else if (const char* name = dbus.value(entries[i], "abstract"))
+            found = LocalAddress{name, true};
     }
-    return std::nullopt;
+    dbus.free(entries);
+    return found;
 }
 
 // Connects and sends the authentication request every client starts with;
@@ -125,7 +134,14 @@ SessionBus* waitingForQt = nullptr;
 SessionBus::SessionBus(int timeoutMs)
 {
     const char* addresses = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (!addresses || !*addresses || std::strcmp(addresses, disabledAddress) == 0)
+    if (!addresses || !*addresses) {
+        // Without an address libdbus would start a bus of its own
+        // (dbus-launch, and a dbus-daemon left running after the program).
+        qputenv("DBUS_SESSION_BUS_ADDRESS", disabledAddress);
+        m_answered = false;
+        return;
+    }
+    if (std::strcmp(addresses, disabledAddress) == 0)
         return;
     // Qt takes the first thread that asks for its thread data for its main
     // thread: that must be this one, not the bus's.
@@ -157,7 +173,7 @@ SessionBus::~SessionBus()
 std::string SessionBus::checked()
 {
     if (!m_thread.joinable())
-        return {};
+        return m_answered ? std::string() : "no session bus; accessibility is off";
     {
         std::unique_lock lock(m_mutex);
         m_changed.wait(lock, [this] { return m_asked; });
@@ -206,6 +222,21 @@ void SessionBus::wait()
             close(fd);
         fd = -1;
     }
+}
+
+std::string checkAccessibilityBus(const std::string& displayAddress)
+{
+    const QByteArray set = qgetenv("AT_SPI_BUS_ADDRESS");
+    const std::string address = set.isEmpty() ? displayAddress : set.toStdString();
+    if (address.empty() || address == disabledAddress)
+        return {};
+    const std::optional<LocalAddress> bus = firstLocalAddress(address.c_str());
+    if (!bus || answers(*bus, accessibilityTimeoutMs, -1))
+        return {};
+    // Qt takes a set address as it is, asking neither the session bus nor
+    // the display for another.
+    qputenv("AT_SPI_BUS_ADDRESS", disabledAddress);
+    return "the accessibility bus does not answer; accessibility is off";
 }
 
 void SessionBus::decide(Next next)

@@ -23,10 +23,12 @@ namespace platform {
 // delivers its messages as they come instead of holding them until the event
 // loop runs; nothing listens on it before the window exists.
 //
-// Nothing happens without a session bus address. Only local (unix:path= and
-// unix:abstract=) addresses are asked; others are opened as they are. The
-// thread reads the environment and the locale, so neither may change from
-// the constructor until wait() returns.
+// Without a session bus address, Qt is pointed at no bus (libdbus would
+// otherwise start one of its own, and leave it running). Only local
+// (unix:path= and unix:abstract=) addresses are asked; others are opened as
+// they are. The thread reads nothing of the process until checked() lets it
+// open the connection; from then until wait() returns, Qt's connection reads
+// the environment and the locale, so neither may change.
 class SessionBus {
 public:
     explicit SessionBus(int timeoutMs = 2000);
@@ -34,9 +36,9 @@ public:
     SessionBus(const SessionBus&) = delete;
     SessionBus& operator=(const SessionBus&) = delete;
 
-    // Waits for the bus's answer. Without one, points Qt at no bus and
-    // returns the line that says so; otherwise returns an empty line and
-    // lets the connection open.
+    // Waits for the bus's answer. Without one, or without a bus, points Qt at
+    // no bus and returns the line that says so; otherwise returns an empty
+    // line and lets the connection open.
     std::string checked();
 
     // Returns once the connection is open or has failed to open (at once
@@ -55,5 +57,14 @@ private:
     bool m_answered = true;
     Next m_next = Next::Undecided;
 };
+
+// The accessibility bus (AT-SPI), which Qt's bridge connects to while the
+// first control is made, and waits for as long as it takes: asked the way
+// SessionBus asks the session bus, with a bounded wait. `displayAddress` is
+// the one the X display gives (its root window's AT_SPI_BUS), which Qt
+// takes where the environment names none. When the bus does not answer,
+// points Qt at no accessibility bus and returns the line that says so;
+// otherwise returns an empty line. Call it before checked().
+std::string checkAccessibilityBus(const std::string& displayAddress);
 
 } // namespace platform

@@ -2,6 +2,7 @@
 
 #include <QSocketNotifier>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -13,47 +14,56 @@ namespace {
 
 constexpr std::array<int, 3> endingSignals = {SIGTERM, SIGHUP, SIGINT};
 
-int signalPipe = -1; // the write end, for the handler
+// What the handler does, on whichever thread the signal lands: a pipe's
+// write end (the loop listens), or one of these.
+constexpr int starting = -1; // end the process
+constexpr int leaving = -2;  // nothing
+std::atomic<int> signalPipe = starting;
+static_assert(std::atomic<int>::is_always_lock_free, "read by a signal handler");
 
 void onEndingSignal(int number)
 {
+    const int pipe = signalPipe.load();
+    if (pipe == starting)
+        _exit(0);
+    if (pipe < 0)
+        return;
     const int saved = errno;
     const char byte = static_cast<char>(number);
     // Non-blocking: when the pipe is full, the loop has a byte to read already.
-    [[maybe_unused]] const ssize_t written = write(signalPipe, &byte, 1);
+    [[maybe_unused]] const ssize_t written = write(pipe, &byte, 1);
     errno = saved;
 }
 
 } // namespace
 
-TerminationSignals::TerminationSignals(QObject* parent)
-    : QObject(parent)
+void endOnSessionSignals()
 {
-    if (pipe2(m_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        return; // the signals keep their default action
-    signalPipe = m_pipe[1];
-    m_notifier = new QSocketNotifier(m_pipe[0], QSocketNotifier::Read, this);
-    m_notifier->setEnabled(false);
-    connect(m_notifier, &QSocketNotifier::activated, this, &TerminationSignals::readSignals);
-
     struct sigaction action {};
     action.sa_handler = onEndingSignal;
     sigemptyset(&action.sa_mask);
+    for (int number : endingSignals)
+        sigaddset(&action.sa_mask, number);
     action.sa_flags = SA_RESTART;
     for (int number : endingSignals)
         sigaction(number, &action, nullptr);
 }
 
+TerminationSignals::TerminationSignals(QObject* parent)
+    : QObject(parent)
+{
+    if (pipe2(m_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return; // the session's end keeps ending the process at once
+    m_notifier = new QSocketNotifier(m_pipe[0], QSocketNotifier::Read, this);
+    m_notifier->setEnabled(false);
+    connect(m_notifier, &QSocketNotifier::activated, this, &TerminationSignals::readSignals);
+}
+
 TerminationSignals::~TerminationSignals()
 {
+    signalPipe.store(leaving);
     if (m_pipe[0] < 0)
         return;
-    struct sigaction action {};
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    for (int number : endingSignals)
-        sigaction(number, &action, nullptr);
-    signalPipe = -1;
     delete m_notifier;
     close(m_pipe[0]);
     close(m_pipe[1]);
@@ -62,8 +72,10 @@ TerminationSignals::~TerminationSignals()
 void TerminationSignals::listen(std::function<void()> onSignal)
 {
     m_onSignal = std::move(onSignal);
-    if (m_notifier)
-        m_notifier->setEnabled(true);
+    if (!m_notifier)
+        return;
+    m_notifier->setEnabled(true);
+    signalPipe.store(m_pipe[1]);
 }
 
 void TerminationSignals::readSignals()

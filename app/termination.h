@@ -7,23 +7,30 @@ class QSocketNotifier;
 
 namespace platform {
 
-// Ends the run in order when the session ends it: SIGTERM and SIGHUP (what a
-// session manager sends at log-off) and SIGINT (Ctrl+C in a terminal) call
-// `onSignal` from the event loop, the way the window's own close command
-// does, instead of killing the process where it stands.
+// The session's end (SIGTERM and SIGHUP, what a session manager sends at
+// log-off, and SIGINT, Ctrl+C in a terminal) ends the program with exit code
+// 0 at whatever moment it comes, never by the signal:
 //
-// The signal handler only writes a byte into a pipe, which is read once
-// listen() has been called: a signal during start-up is acted on as soon as
-// the window's loop runs (ending the loop before it runs would do nothing).
-// One object per process; the signals get their default action back when it
-// is destroyed.
+// - from endOnSessionSignals(), the first thing main() does, until the
+//   window's loop listens: the process ends at once. Nothing is written
+//   that would need finishing, and whatever the start is waiting for (a
+//   display, a bus) is not waited for any longer;
+// - while the loop listens: `onSignal` runs from the event loop, the way
+//   the window's own close command does;
+// - once the loop is done: nothing more happens; the program is leaving
+//   with the loop's code already. The default action is never put back.
+void endOnSessionSignals();
+
+// The loop's side of the above. The signal handler only writes a byte into a
+// pipe, read by the event loop once listen() has been called. One object per
+// process.
 class TerminationSignals : public QObject {
 public:
     explicit TerminationSignals(QObject* parent = nullptr);
     ~TerminationSignals() override;
 
-    // Reads the signals from the next time the event loop runs, calling
-    // `onSignal` for them.
+    // From now on the session's end calls `onSignal` from the event loop
+    // instead of ending the process where it stands.
     void listen(std::function<void()> onSignal);
 
 private:

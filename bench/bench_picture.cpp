@@ -3,6 +3,7 @@
 // the same settings, and a repaint against a bare blit of an RGB32 image of
 // the same size. Prints the median of many runs of each.
 
+#include "jpeg_reference/jpeg_reference.h"
 #include "picture/jpeg_image.h"
 
 #include <QFile>
@@ -14,9 +15,6 @@
 #include <chrono>
 #include <cstdio>
 #include <vector>
-
-#include <jpeglib.h>
-
 namespace {
 
 template <typename Work>
@@ -34,28 +32,13 @@ double medianMicroseconds(int runs, Work work)
     return times[size_t(runs / 2)];
 }
 
-// The picture's settings, rows into one scanline buffer: the stored picture
-// raises no error, so there is no error handling to pay for.
-void bareDecode(const QByteArray& jpeg, J_COLOR_SPACE space, std::vector<unsigned char>& row)
+// The picture's settings, rows into one scanline buffer and dropped.
+void bareDecode(const QByteArray& jpeg, bool bgra)
 {
-    jpeg_decompress_struct info {};
-    jpeg_error_mgr errors {};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(jpeg.constData()),
-        static_cast<unsigned long>(jpeg.size()));
-    jpeg_read_header(&info, TRUE);
-    info.scale_num = info.scale_denom = 1;
-    info.do_block_smoothing = TRUE;
-    info.out_color_space = space;
-    jpeg_start_decompress(&info);
-    row.resize(size_t(info.output_width) * size_t(info.output_components));
-    while (info.output_scanline < info.output_height) {
-        JSAMPROW rows = row.data();
-        jpeg_read_scanlines(&info, &rows, 1);
-    }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
+    jpeg_reference::Decoding decoding;
+    decoding.dropRows = true;
+    decoding.bgra = bgra;
+    jpeg_reference::decode(jpeg, decoding);
 }
 
 void report(const char* what, double us, double reference, const char* against)
@@ -77,12 +60,11 @@ int main(int argc, char** argv)
     }
     const QByteArray jpeg = file.readAll();
     QImage canvas(587, 404, QImage::Format_RGB32);
-    std::vector<unsigned char> row;
     constexpr int decodeRuns = 301;
     constexpr int blitRuns = 5001;
 
-    const double bareRgb = medianMicroseconds(decodeRuns, [&] { bareDecode(jpeg, JCS_RGB, row); });
-    const double bareBgra = medianMicroseconds(decodeRuns, [&] { bareDecode(jpeg, JCS_EXT_BGRA, row); });
+    const double bareRgb = medianMicroseconds(decodeRuns, [&] { bareDecode(jpeg, false); });
+    const double bareBgra = medianMicroseconds(decodeRuns, [&] { bareDecode(jpeg, true); });
     const double header = medianMicroseconds(decodeRuns, [&] { platform::JpegImage picture(jpeg, 24); });
     const double firstDraw = medianMicroseconds(decodeRuns, [&] {
         platform::JpegImage picture(jpeg, 24);

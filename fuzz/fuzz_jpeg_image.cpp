@@ -1,7 +1,8 @@
 // A libFuzzer target for platform::JpegImage. Every input goes through the
 // header pass and the full decode twice, as on a palette screen (8 bits) and
 // as on a true-colour one (24 bits), and is held to what jpeg_image.h
-// promises, with a bare libjpeg run of the same settings as the reference:
+// promises, with the libjpeg reference's run of the same settings to hold it
+// against:
 //
 //  - a header libjpeg cannot read throws platform::Error of kind "EJPEG" and
 //    text "JPEG error #N", N being libjpeg's message code for it; a header it
@@ -25,6 +26,7 @@
 // libjpeg's trace and warning messages and its error codes in counters
 // libFuzzer reads as coverage of its own.
 
+#include "jpeg_reference/jpeg_reference.h"
 #include "picture/error.h"
 #include "picture/jpeg_image.h"
 
@@ -34,16 +36,13 @@
 #include <QPainter>
 
 #include <algorithm>
-#include <csetjmp>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio> // jpeglib.h needs FILE declared first
+#include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
 #include <jerror.h>
-#include <jpeglib.h>
 
 namespace {
 
@@ -76,109 +75,33 @@ void count(int row, int code)
 // own picture, 587 × 404, stays well inside.
 constexpr long long maxPixels = 1 << 18;
 
-// What bare libjpeg makes of the input with the settings of the class's full
-// decode, the rows read as plain JCS_RGB (or colormap indices).
-struct Reference {
-    int headerError = 0; // libjpeg's message code, 0 when the header reads
-    int width = 0;
-    int height = 0;
-    bool grey = false;
-    int decodeError = 0;
-    bool started = false; // jpeg_start_decompress returned
-    int rowsRead = 0;
-    int rowBytes = 0;
-    std::vector<unsigned char> pixels; // rowsRead rows of rowBytes
-    QList<QRgb> colormap;
-};
-
-struct ErrorManager {
-    jpeg_error_mgr pub; // first member: libjpeg's err pointer is ours
-    std::jmp_buf jump;
-};
-
-// Owned by the caller of the function that calls setjmp, so that longjmp
-// leaves it intact and skips no destructor.
-struct Bare {
-    jpeg_decompress_struct info {};
-    ErrorManager errors {};
-    Reference result;
-    bool headerRead = false;
-};
-
-[[noreturn]] void leave(j_common_ptr info)
+void countMessage(int code)
 {
-    std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
+    count(0, code);
 }
 
-void countMessage(j_common_ptr info, int)
+// What the libjpeg reference makes of the input: its header alone (depth 0),
+// or the decode the class makes on a screen of that depth.
+jpeg_reference::Decoded reference(const QByteArray& bytes, int depth, bool grey)
 {
-    count(0, info->err->msg_code);
+    jpeg_reference::Decoding decoding;
+    decoding.header = depth == 0;
+    decoding.palette = depth <= 8 || grey;
+    decoding.onMessage = countMessage;
+    jpeg_reference::Decoded r = jpeg_reference::decode(bytes, decoding);
+    if (r.errorCode != 0)
+        count(depth > 8 ? 2 : 1, r.errorCode);
+    return r;
 }
 
-void dropOutput(j_common_ptr) { }
-
-// Reads the header, then, for depth > 0, decodes as the class does on a
-// screen of that depth.
-void runBare(Bare& b, const std::uint8_t* data, std::size_t size, int depth)
+int headerError(const jpeg_reference::Decoded& r)
 {
-    jpeg_decompress_struct& info = b.info;
-    Reference& r = b.result;
-    info.err = jpeg_std_error(&b.errors.pub);
-    b.errors.pub.error_exit = leave;
-    b.errors.pub.emit_message = countMessage;
-    b.errors.pub.output_message = dropOutput;
-    if (setjmp(b.errors.jump) != 0) {
-        (b.headerRead ? r.decodeError : r.headerError) = b.errors.pub.msg_code;
-        count(depth > 8 ? 2 : 1, b.errors.pub.msg_code);
-        jpeg_destroy_decompress(&info);
-        return;
-    }
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
-    jpeg_read_header(&info, TRUE);
-    b.headerRead = true;
-    r.width = static_cast<int>(info.image_width);
-    r.height = static_cast<int>(info.image_height);
-    r.grey = info.out_color_space == JCS_GRAYSCALE;
-    if (depth > 0) {
-        info.scale_num = 1;
-        info.scale_denom = 1;
-        info.do_block_smoothing = TRUE;
-        const bool palette = depth <= 8 || r.grey;
-        if (palette) {
-            info.quantize_colors = TRUE;
-            info.desired_number_of_colors = 236;
-            info.two_pass_quantize = TRUE;
-            info.dither_mode = JDITHER_FS;
-        }
-        if (!r.grey)
-            info.out_color_space = JCS_RGB;
-        jpeg_calc_output_dimensions(&info);
-        jpeg_start_decompress(&info);
-        r.started = true;
-        if (palette) {
-            const bool one = info.out_color_components == 1;
-            for (int i = 0; i < info.actual_number_of_colors; ++i)
-                r.colormap.append(qRgb(info.colormap[0][i], info.colormap[one ? 0 : 1][i],
-                    info.colormap[one ? 0 : 2][i]));
-        }
-        r.rowBytes = static_cast<int>(info.output_width) * info.output_components;
-        r.pixels.resize(static_cast<std::size_t>(r.rowBytes) * info.output_height);
-        while (info.output_scanline < info.output_height) {
-            JSAMPROW row = r.pixels.data() + static_cast<std::size_t>(r.rowBytes) * info.output_scanline;
-            jpeg_read_scanlines(&info, &row, 1);
-            r.rowsRead = static_cast<int>(info.output_scanline);
-        }
-        jpeg_finish_decompress(&info);
-    }
-    jpeg_destroy_decompress(&info);
+    return r.headerRead ? 0 : r.errorCode;
 }
 
-Reference reference(const std::uint8_t* data, std::size_t size, int depth)
+int decodeError(const jpeg_reference::Decoded& r)
 {
-    Bare b;
-    runBare(b, data, size, depth);
-    return b.result;
+    return r.headerRead ? r.errorCode : 0;
 }
 
 // libjpeg's message code in the error's text, or -1 when the text or the
@@ -226,7 +149,8 @@ int drawAndCheck(platform::JpegImage& picture)
 
 // Pixel by pixel: left out of the coverage, whose comparison hooks would
 // cost more than the decodes and tell libFuzzer nothing.
-__attribute__((no_sanitize("coverage"))) void checkBitmap(const QImage& bitmap, int depth, const Reference& r)
+__attribute__((no_sanitize("coverage"))) void checkBitmap(const QImage& bitmap, int depth,
+    const jpeg_reference::Decoded& r)
 {
     REQUIRE(!bitmap.isNull());
     REQUIRE(bitmap.width() == r.width && bitmap.height() == r.height);
@@ -264,10 +188,8 @@ __attribute__((no_sanitize("coverage"))) void checkBitmap(const QImage& bitmap, 
     }
 }
 
-void fuzzAtDepth(const QByteArray& bytes, const Reference& header, int depth)
+void fuzzAtDepth(const QByteArray& bytes, const jpeg_reference::Decoded& header, int depth)
 {
-    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
-    const auto size = static_cast<std::size_t>(bytes.size());
     int headerCode = 0;
     try {
         platform::JpegImage picture(bytes, depth);
@@ -275,7 +197,7 @@ void fuzzAtDepth(const QByteArray& bytes, const Reference& header, int depth)
         if (bytes.isEmpty()) {
             REQUIRE(picture.width() == 0 && picture.height() == 0);
         } else {
-            REQUIRE(header.headerError == 0);
+            REQUIRE(headerError(header) == 0);
             REQUIRE(picture.width() == header.width && picture.height() == header.height);
         }
         REQUIRE(picture.decodeCount() == 0);
@@ -289,8 +211,8 @@ void fuzzAtDepth(const QByteArray& bytes, const Reference& header, int depth)
             REQUIRE(picture.decodeCount() == 0);
         }
 
-        const Reference r = reference(data, size, depth);
-        REQUIRE(drawAndCheck(picture) == (bytes.isEmpty() ? header.headerError : r.decodeError));
+        const jpeg_reference::Decoded r = reference(bytes, depth, header.grey);
+        REQUIRE(drawAndCheck(picture) == (bytes.isEmpty() ? headerError(header) : decodeError(r)));
         REQUIRE(picture.decodeCount() == 1);
         REQUIRE(picture.width() == header.width && picture.height() == header.height);
         const QImage& bitmap = picture.bitmap();
@@ -309,7 +231,7 @@ void fuzzAtDepth(const QByteArray& bytes, const Reference& header, int depth)
         headerCode = codeOf(error);
         REQUIRE(!bytes.isEmpty());
         REQUIRE(headerCode > 0);
-        REQUIRE(headerCode == header.headerError);
+        REQUIRE(headerCode == headerError(header));
     }
 }
 
@@ -321,7 +243,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // the program's resource does; the bytes outlive it here.
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data),
         static_cast<qsizetype>(size));
-    const Reference header = reference(data, size, 0);
+    const jpeg_reference::Decoded header = reference(bytes, 0, false);
     fuzzAtDepth(bytes, header, 8);
     fuzzAtDepth(bytes, header, 24);
     return 0;

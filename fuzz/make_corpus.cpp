@@ -6,7 +6,7 @@
 // Run by hand when the seeds change; its output is committed. The whole
 // background picture is a seed too, passed by scripts/fuzz from resources/.
 
-#include "jpeg_fixtures.h"
+#include "jpeg_reference/jpeg_reference.h"
 #include "picture/jpeg_image.h"
 
 #include <QByteArray>
@@ -32,7 +32,7 @@ bool write(const QString& folder, const char* name, const QByteArray& bytes)
 // The bytes without every marker segment of the kind `marker` before the scan.
 QByteArray without(QByteArray jpeg, unsigned char marker)
 {
-    for (qsizetype at = fixtures::segment(jpeg, marker); at > 0; at = fixtures::segment(jpeg, marker)) {
+    for (qsizetype at = jpeg_reference::segment(jpeg, marker); at > 0; at = jpeg_reference::segment(jpeg, marker)) {
         const int length = static_cast<unsigned char>(jpeg[at + 2]) << 8 | static_cast<unsigned char>(jpeg[at + 3]);
         jpeg.remove(at, 2 + length);
     }
@@ -61,30 +61,30 @@ int main(int argc, char** argv)
     const QImage small = whole.scaled(48, 33, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     const QString folder = QString::fromLocal8Bit(argv[2]);
 
-    fixtures::Encoding plain;
+    jpeg_reference::Encoding plain;
     plain.lumaH = plain.lumaV = 2;
     plain.quality = 75;
-    fixtures::Encoding progressive = plain;
+    jpeg_reference::Encoding progressive = plain;
     progressive.progressive = true;
-    fixtures::Encoding grey = plain;
+    jpeg_reference::Encoding grey = plain;
     grey.components = 1;
-    fixtures::Encoding restarts = plain;
+    jpeg_reference::Encoding restarts = plain;
     restarts.restartRows = 1;
-    fixtures::Encoding cmyk;
+    jpeg_reference::Encoding cmyk;
     cmyk.components = 4;
     cmyk.quality = 50;
 
-    const QByteArray base = fixtures::encode(small, plain);
+    const QByteArray base = jpeg_reference::encode(small, plain);
     QByteArray flipped = base;
     // The frame header's count of components: 3 becomes 7.
-    flipped[fixtures::segment(base, 0xC0) + 9] ^= 0x04;
+    flipped[jpeg_reference::segment(base, 0xC0) + 9] ^= 0x04;
 
     bool ok = true;
     ok &= write(folder, "small.jpg", base);
-    ok &= write(folder, "progressive.jpg", fixtures::encode(small, progressive));
-    ok &= write(folder, "grey.jpg", fixtures::encode(small, grey));
-    ok &= write(folder, "restarts.jpg", fixtures::encode(small, restarts));
-    ok &= write(folder, "cmyk.jpg", fixtures::encode(small.scaled(16, 11), cmyk));
+    ok &= write(folder, "progressive.jpg", jpeg_reference::encode(small, progressive));
+    ok &= write(folder, "grey.jpg", jpeg_reference::encode(small, grey));
+    ok &= write(folder, "restarts.jpg", jpeg_reference::encode(small, restarts));
+    ok &= write(folder, "cmyk.jpg", jpeg_reference::encode(small.scaled(16, 11), cmyk));
     ok &= write(folder, "truncated.jpg", base.left(base.size() / 2));
     ok &= write(folder, "flipped-header-byte.jpg", flipped);
     ok &= write(folder, "no-dqt.jpg", without(base, 0xDB));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -21,5 +22,17 @@ public:
 private:
     std::string m_kind;
 };
+
+// Memory that ran out where an exception would otherwise reach the error
+// box (libjpeg's own allocations, Qt's containers, which throw
+// std::bad_alloc without asking the new-handler): not an error of the
+// program's to show. Does what operator new does: calls the new-handler
+// (the program's ends the process with its line), else throws bad_alloc.
+[[noreturn]] inline void outOfMemory()
+{
+    if (const std::new_handler handler = std::get_new_handler())
+        handler();
+    throw std::bad_alloc();
+}
 
 } // namespace platform

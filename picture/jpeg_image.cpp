@@ -73,6 +73,8 @@ void runPass(Decoder& decoder, const QByteArray& data, Pass pass)
     }
     const int code = decoder.errors.pub.msg_code;
     jpeg_destroy_decompress(&decoder.info);
+    if (code == JERR_OUT_OF_MEMORY)
+        outOfMemory(); // not a fault of the picture
     throw Error("EJPEG", "JPEG error #" + std::to_string(code));
 }
 

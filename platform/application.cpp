@@ -4,8 +4,8 @@
 #include <QProxyStyle>
 #include <QScreen>
 #include <QStyleFactory>
+#include <cstring>
 #include <exception>
-#include <new>
 
 #include "error_box.h"
 #include "fonts.h"
@@ -45,13 +45,27 @@ QString Application::titleFromExecutable(const QString& path)
     return name.left(1).toUpper() + name.mid(1).toLower();
 }
 
-Application::Application(int& argc, char** argv)
+const char* Application::programName(int argc, char* argv[])
+{
+    if (argc < 1 || !argv[0] || !*argv[0])
+        return "resistor";
+    const char* slash = std::strrchr(argv[0], '/');
+    return slash && slash[1] ? slash + 1 : argv[0];
+}
+
+Application::Application(int& argc, char** argv, const char* programName)
     : QApplication(argc, argv)
+    , m_programName(programName)
 {
     // The title is the application's name everywhere the desktop shows one:
     // WM_CLASS and the error box. The display name stays unset because Qt
     // would append it to every window caption.
-    setApplicationName(titleFromExecutable(QString::fromLocal8Bit(argv[0])));
+    setApplicationName(titleFromExecutable(QString::fromLocal8Bit(programName)));
+    m_started = startUp([this] { setUp(); }, QStringLiteral("while starting"));
+}
+
+void Application::setUp()
+{
     setDesktopFileName(QStringLiteral("example.omnichi.resistor"));
     setQuitOnLastWindowClosed(false);
     installFormAccessibility();
@@ -67,19 +81,20 @@ Application::Application(int& argc, char** argv)
         m_screenDepth = screen->depth();
 }
 
-bool Application::buildForm(const std::function<void()>& build)
+bool Application::startUp(const std::function<void()>& step, const QString& where) const
 {
+    const QString module = QString::fromLocal8Bit(m_programName);
     try {
-        build();
+        step();
         return true;
     } catch (const std::bad_alloc&) {
-        throw;
+        outOfMemory();
     } catch (const Error& e) {
-        showStartupError(QString::fromStdString(e.kind()), QStringLiteral("while creating the main window"),
-                         QString::fromUtf8(e.what()));
+        showStartupError(module, QString::fromStdString(e.kind()), where, QString::fromUtf8(e.what()));
     } catch (const std::exception& e) {
-        showStartupError(QStringLiteral("Exception"), QStringLiteral("while creating the main window"),
-                         QString::fromUtf8(e.what()));
+        showStartupError(module, QStringLiteral("Exception"), where, QString::fromUtf8(e.what()));
+    } catch (...) {
+        showStartupError(module, QStringLiteral("Exception"), where, QStringLiteral("Unknown error"));
     }
     return false;
 }
@@ -88,12 +103,22 @@ bool Application::notify(QObject* receiver, QEvent* event)
 {
     // The last resort: our handlers catch their own errors, but nothing may
     // unwind through Qt's frames.
+    // A modal box must not open inside a paint: its event loop would paint
+    // again into the unfinished one.
+    const auto report = [event](const QString& text) {
+        if (event->type() == QEvent::Paint || event->type() == QEvent::UpdateRequest)
+            postError(text);
+        else
+            showError(text);
+    };
     try {
         return QApplication::notify(receiver, event);
+    } catch (const std::bad_alloc&) {
+        outOfMemory();
     } catch (const std::exception& e) {
-        showError(QString::fromUtf8(e.what()));
+        report(QString::fromUtf8(e.what()));
     } catch (...) {
-        showError(QStringLiteral("Unknown error"));
+        report(QStringLiteral("Unknown error"));
     }
     return false;
 }

@@ -5,7 +5,9 @@
 // palette and fonts, the form's accessibility), and the guard that keeps an
 // error in an event handler from unwinding through Qt.
 //
-//   Application app(argc, argv);
+//   Application app(argc, argv, Application::programName(argc, argv));
+//   if (!app.started())
+//       return 1;    // the "Application Error" box has been shown
 //   auto form = app.build<TForm1>(state, app.screenDepth());
 //   if (!form)
 //       return 1;    // the "Application Error" box has been shown
@@ -26,20 +28,30 @@ public:
     // ("/usr/bin/resistor" gives "Resistor", "CALC.EXE" gives "Calc").
     static QString titleFromExecutable(const QString& path);
 
-    Application(int& argc, char** argv);
+    // The program's name as its own lines and the start-up box give it: the
+    // file name of the executable as it was started ("resistor").
+    static const char* programName(int argc, char* argv[]);
+
+    // `programName` (as above) gives the application title and the start-up
+    // box's module, and must live for the whole run. When the set-up fails
+    // (an embedded font that does not load), the start-up box has been shown
+    // and started() is false.
+    Application(int& argc, char** argv, const char* programName);
+
+    bool started() const { return m_started; }
 
     // Bits per pixel of the primary screen, read once at start. The window
     // takes it as a constructor argument, so tests can act as another screen.
     int screenDepth() const { return m_screenDepth; }
 
     // Builds the main form with `args`. When that throws, shows the start-up
-    // box and returns null; running out of memory is left to the process,
-    // since no box can be built without memory.
+    // box and returns null.
     template <typename Form, typename... Args>
     std::unique_ptr<Form> build(Args&&... args)
     {
         std::unique_ptr<Form> form;
-        if (!buildForm([&] { form = std::make_unique<Form>(std::forward<Args>(args)...); }))
+        if (!startUp([&] { form = std::make_unique<Form>(std::forward<Args>(args)...); },
+                     QStringLiteral("while creating the main window")))
             return nullptr;
         return form;
     }
@@ -47,9 +59,14 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 
 private:
-    // Runs the form's construction; on an exception shows the start-up box.
-    static bool buildForm(const std::function<void()>& build);
+    // Runs a step of the start; on an exception shows the start-up box, which
+    // says `where` it failed.
+    bool startUp(const std::function<void()>& step, const QString& where) const;
 
+    void setUp();
+
+    const char* m_programName;
+    bool m_started = false;
     int m_screenDepth = 24;
 };
 

@@ -1,11 +1,11 @@
 #include "error_box.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QMessageBox>
 #include <exception>
 
 #include "look.h"
+#include "picture/error.h"
 
 namespace platform {
 
@@ -52,18 +52,18 @@ void postError(const QString& text)
     QMetaObject::invokeMethod(QCoreApplication::instance(), [text] { showError(text); }, Qt::QueuedConnection);
 }
 
-void showStartupError(const QString& kind, const QString& where, const QString& text)
+void showStartupError(const QString& module, const QString& kind, const QString& where, const QString& text)
 {
     present(QStringLiteral("Application Error"),
-            QStringLiteral("Exception %1 in module %2 %3.\n%4")
-                .arg(kind, QFileInfo(QCoreApplication::applicationFilePath()).fileName(), where,
-                     withFullStop(text)));
+            QStringLiteral("Exception %1 in module %2 %3.\n%4").arg(kind, module, where, withFullStop(text)));
 }
 
 void guarded(const std::function<void()>& action)
 {
     try {
         action();
+    } catch (const std::bad_alloc&) {
+        outOfMemory();
     } catch (const std::exception& e) {
         showError(QString::fromUtf8(e.what()));
     } catch (...) {

@@ -23,8 +23,9 @@ void showError(const QString& text);
 void postError(const QString& text);
 
 // Shows the box of a failed start-up: captioned "Application Error", it names
-// the kind of error, where it occurred and the error's text.
-void showStartupError(const QString& kind, const QString& where, const QString& text);
+// the kind of error, the module (the program's name) and where in it the
+// error occurred, and the error's text.
+void showStartupError(const QString& module, const QString& kind, const QString& where, const QString& text);
 
 // Runs `action`, showing any exception it throws in the error box instead of
 // letting it cross Qt's frames. Every handler and paint of ours goes through

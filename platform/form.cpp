@@ -36,7 +36,6 @@ TForm::~TForm() = default;
 
 void TForm::setClientSize(QSize size)
 {
-    m_clientSize = size;
     // The layout gives the bar the height it needs at this width, which can
     // be more than its size hint when the bar wraps its frame.
     const int bar = menuBar()->heightForWidth(size.width());

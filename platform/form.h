@@ -50,7 +50,6 @@ public:
     void setDesignedPlace(QPoint topLeft) { m_designedPlace = topLeft; }
     // Size of the client area below the menu bar.
     void setClientSize(QSize size);
-    QSize clientSize() const { return m_clientSize; }
     // The client area's colour and font; controls without their own take them.
     void setClientColour(const QColor& colour);
     void setClientFont(const QFont& font, const QColor& colour);
@@ -116,7 +115,6 @@ private:
 
     QWidget* m_client;
     QPoint m_designedPlace;
-    QSize m_clientSize;
     QList<MenuCommand> m_commands;
     QHash<QWidget*, QList<QWidget*>> m_tabOrders;
     std::shared_ptr<const Keymap> m_keymap;

@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "error_box.h"
+#include "picture/error.h"
 
 namespace platform {
 
@@ -40,6 +41,8 @@ void TImage::paintEvent(QPaintEvent* event)
         painter.setClipRect(piece);
         try {
             m_picture->draw(painter, QPoint(0, 0));
+        } catch (const std::bad_alloc&) {
+            outOfMemory();
         } catch (const std::exception& e) {
             // The picture keeps what its failed decode filled in; show that
             // now and the error once this paint is over.

@@ -18,12 +18,23 @@ QString text(std::string_view utf8)
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
-template <typename Table, typename Member>
-const auto& rowOf(const Table& table, Member member)
+// Found while compiling: a control without its row in the table of its kind
+// does not build.
+template <typename Row, std::size_t size, typename Member>
+consteval const Row& rowOf(const std::array<Row, size>& table, Member member)
 {
-    return *std::find_if(std::begin(table), std::end(table),
-                         [member](const auto& row) { return row.member == member; });
+    for (const Row& row : table)
+        if (row.member == member)
+            return row;
+    throw "a control without its row";
 }
+
+template <typename Member>
+struct ControlOf;
+template <typename Control>
+struct ControlOf<Control* TForm1::*> {
+    using type = Control;
+};
 
 void applyFont(QWidget& control, const form1::FontSpec& spec)
 {
@@ -54,9 +65,9 @@ TForm1::TForm1(BandState& state, int screenDepth, QByteArray background)
     // With the menu bar in place, so that the area below it gets the size.
     setClientSize({form1::ClientWidth, form1::ClientHeight});
 
+    createDirectControls(std::make_index_sequence<form1::DirectControls.size()>());
     std::vector<std::pair<int, QWidget*>> tabOrder;
     for (const form1::DirectControl& row : form1::DirectControls) {
-        std::visit([&](auto member) { create(member, row); }, row.member);
         if (row.tabOrder != form1::NoTabStop)
             std::visit([&](auto member) { tabOrder.emplace_back(row.tabOrder, this->*member); }, row.member);
     }
@@ -75,9 +86,20 @@ void TForm1::prepareFirstPaint()
     TForm::prepareFirstPaint();
 }
 
-template <typename Control>
-void TForm1::create(Control* TForm1::*member, const form1::DirectControl& row)
+// In the table's order, each with its control as a constant, so that the
+// control's row in the table of its kind is found while compiling.
+template <std::size_t... rows>
+void TForm1::createDirectControls(std::index_sequence<rows...>)
 {
+    (create<std::get<form1::DirectControls[rows].member.index()>(form1::DirectControls[rows].member)>(
+         form1::DirectControls[rows]),
+     ...);
+}
+
+template <auto member>
+void TForm1::create(const form1::DirectControl& row)
+{
+    using Control = typename ControlOf<decltype(member)>::type;
     auto* control = [&] {
         if constexpr (std::is_same_v<Control, TShape>)
             return new TShape(clientArea(), toQColor(Colour::Navy), toQColor(Colour::White));
@@ -90,7 +112,7 @@ void TForm1::create(Control* TForm1::*member, const form1::DirectControl& row)
     if constexpr (std::is_same_v<Control, TImage>) {
         control->setPicture(std::make_unique<JpegImage>(m_background, m_screenDepth));
     } else if constexpr (std::is_same_v<Control, TLabel>) {
-        const form1::LabelRow& label = rowOf(form1::Labels, member);
+        constexpr const form1::LabelRow& label = rowOf(form1::Labels, member);
         if (label.font)
             applyFont(*control, *label.font);
         control->setAlignment((label.centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
@@ -98,11 +120,11 @@ void TForm1::create(Control* TForm1::*member, const form1::DirectControl& row)
         control->setAnnounced(std::find(std::begin(form1::AnnouncedLabels), std::end(form1::AnnouncedLabels),
                                         member) != std::end(form1::AnnouncedLabels));
     } else if constexpr (std::is_same_v<Control, TGroupBox>) {
-        const form1::GroupBoxRow& box = rowOf(form1::GroupBoxes, member);
+        constexpr const form1::GroupBoxRow& box = rowOf(form1::GroupBoxes, member);
         control->setTitle(text(box.caption));
         createChoices(control, box.band);
     } else if constexpr (std::is_same_v<Control, TButton>) {
-        const form1::ButtonRow& button = rowOf(form1::Buttons, member);
+        constexpr const form1::ButtonRow& button = rowOf(form1::Buttons, member);
         control->setText(text(button.caption));
         control->setOnClick([this, click = button.click, control] { (this->*click)(control); });
     }

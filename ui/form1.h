@@ -16,6 +16,9 @@
 #include <QAction>
 #include <QMenuBar>
 
+#include <cstddef>
+#include <utility>
+
 #include "calc/band_state.h"
 #include "platform/form.h"
 #include "platform/group_box.h"
@@ -82,8 +85,10 @@ protected:
     void prepareFirstPaint() override;
 
 private:
-    template <typename Control>
-    void create(Control* TForm1::*member, const form1::DirectControl& row);
+    template <auto member>
+    void create(const form1::DirectControl& row);
+    template <std::size_t... rows>
+    void createDirectControls(std::index_sequence<rows...>);
     void createChoices(platform::TGroupBox* box, int band);
     void setModeVisibility(bool fourBands);
 

@@ -5,6 +5,7 @@
 // description line by line; form1.cpp has the one loop that builds from them.
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string_view>
 #include <variant>
@@ -153,6 +154,16 @@ inline constexpr std::array<RowLook, 13> RowLooks = {{
     {BandColour::Gold,   "Золотистый",  Colour::InfoBk, Colour::Black},
     {BandColour::NoBand, "Отсутствует", std::nullopt,   Colour::White},
 }};
+
+// Looked up by the colour's value: each row sits at its colour's place.
+consteval bool eachLookAtItsColour()
+{
+    for (std::size_t k = 0; k < RowLooks.size(); ++k)
+        if (static_cast<std::size_t>(RowLooks[k].colour) != k)
+            return false;
+    return RowLooks.size() == static_cast<std::size_t>(BandColour::NoBand) + 1;
+}
+static_assert(eachLookAtItsColour());
 
 // Band 3's Silver choice has no colour of its own: white on the group's navy.
 inline constexpr RowLook Band3Silver = {BandColour::Silver, "Серебряный", std::nullopt, Colour::White};

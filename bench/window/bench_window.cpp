@@ -87,7 +87,7 @@ int main(int argc, char* argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     platform::prepareEnvironment();
     platform::useEmbeddedFontsOnly();
-    platform::Application application(argc, argv);
+    platform::Application application(argc, argv, platform::Application::programName(argc, argv));
     BandState windowState;
 
     constexpr int windowRuns = 201;

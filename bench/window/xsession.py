@@ -31,12 +31,10 @@ import ctypes
 import ctypes.util
 import os
 import select
-import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "x11"))
-import desktop  # noqa: E402
-from desktop import IS_VIEWABLE, TIMEOUT, TimedOut, poll  # noqa: E402
+import desktop
+from desktop import IS_VIEWABLE, TIMEOUT, TimedOut, poll
 
 KEY_COLOUR = (0xC0, 0x30, 0xA0)  # a mauve neither program paints
 

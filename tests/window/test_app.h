@@ -74,16 +74,16 @@ inline void quietenOffscreenWarnings()
 
 } // namespace testing
 
-#define RESISTOR_TEST_MAIN(TestClass)                                                     \
-    int main(int argc, char* argv[])                                                      \
-    {                                                                                     \
-        platform::prepareEnvironment();                                                   \
-        platform::useEmbeddedFontsOnly();                                                 \
-        testing::quietenOffscreenWarnings();                                              \
-        platform::Application app(argc, argv);                                            \
-        platform::setErrorBoxHandler([](const QString& caption, const QString& text) {    \
-            testing::recordedErrors().push_back({caption, text});                         \
-        });                                                                               \
-        TestClass test;                                                                   \
-        return QTest::qExec(&test, argc, argv);                                           \
+#define RESISTOR_TEST_MAIN(TestClass)                                                          \
+    int main(int argc, char* argv[])                                                           \
+    {                                                                                          \
+        platform::prepareEnvironment();                                                        \
+        platform::useEmbeddedFontsOnly();                                                      \
+        testing::quietenOffscreenWarnings();                                                   \
+        platform::Application app(argc, argv, platform::Application::programName(argc, argv)); \
+        platform::setErrorBoxHandler([](const QString& caption, const QString& text) {         \
+            testing::recordedErrors().push_back({caption, text});                              \
+        });                                                                                    \
+        TestClass test;                                                                        \
+        return QTest::qExec(&test, argc, argv);                                                \
     }

@@ -6,6 +6,8 @@
 #include <QScopeGuard>
 #include <QTest>
 
+#include <functional>
+
 #include "picture/error.h"
 #include "platform/push_button.h"
 #include "platform/x11/keymap.h"
@@ -33,6 +35,18 @@ void sendKey(QWidget* receiver, int key, Qt::KeyboardModifiers modifiers, quint3
 
 constexpr quint32 qKeycode = 24; // the key in the Q position
 constexpr int cyrillicShortI = 0x419; // what a Russian layout gives for it
+
+// A control of ours whose first paint fails with an exception, as when a
+// paint runs out of memory or a font cannot be drawn.
+struct FaultyPaint : QWidget {
+    using QWidget::QWidget;
+    std::function<void()> fail;
+    void paintEvent(QPaintEvent*) override
+    {
+        if (fail)
+            std::exchange(fail, {})();
+    }
+};
 
 // A window that cannot be built, as when its picture's header is damaged.
 struct BrokenForm : platform::TForm {
@@ -329,6 +343,36 @@ private slots:
         QCOMPARE(testing::recordedErrors().size(), 2);
         QCOMPARE(testing::recordedErrors()[0].first, QCoreApplication::applicationName());
         QCOMPARE(testing::recordedErrors()[0].second, QStringLiteral("JPEG error #53."));
+        testing::click(f.Button1);
+        QVERIFY(w.state.FourBands);
+    }
+
+    // A modal box must not open inside a paint: the error is shown once the
+    // paint is over, whatever kind of exception it was.
+    void paintErrorIsShownAfterThePaint_data()
+    {
+        QTest::addColumn<std::function<void()>>("fail");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("std::exception") << std::function<void()>([] { throw platform::Error("EJPEG", "JPEG error #53"); })
+                                        << QStringLiteral("JPEG error #53.");
+        QTest::newRow("anything else") << std::function<void()>([] { throw 53; }) << QStringLiteral("Unknown error.");
+    }
+
+    void paintErrorIsShownAfterThePaint()
+    {
+        QFETCH(std::function<void()>, fail);
+        QFETCH(QString, text);
+        Window w;
+        TForm1& f = *w.form;
+        auto* faulty = new FaultyPaint(f.clientArea());
+        faulty->fail = fail;
+        faulty->setGeometry(300, 300, 50, 20);
+        faulty->show();
+        faulty->repaint();
+        QVERIFY(testing::recordedErrors().isEmpty());
+        QTRY_COMPARE(testing::recordedErrors().size(), 1);
+        QCOMPARE(testing::recordedErrors()[0].first, QCoreApplication::applicationName());
+        QCOMPARE(testing::recordedErrors()[0].second, text);
         testing::click(f.Button1);
         QVERIFY(w.state.FourBands);
     }

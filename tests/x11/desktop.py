@@ -4,9 +4,10 @@ window benchmarks (bench/window/xsession.py) share.
 Desktop starts its own Xvfb (the server picks a free display itself and
 reports it through -displayfd), a private D-Bus session bus and a window
 manager (one of WINDOW_MANAGERS, or none), and when its `with`
-block ends stops everything it started by process group id. Every child
-leads its own process group and gets SIGKILL from the kernel if the process
-that started it dies.
+block ends stops everything it started by process group id, and then what
+left its group, by a mark in its environment. Every child leads its own
+process group and gets SIGKILL from the kernel if the process that started
+it dies.
 
 Display is one client connection to that server through ctypes, and the
 one way the tests and the benchmarks read windows: atoms, window properties
@@ -24,7 +25,9 @@ last value seen.
 
 import ctypes
 import ctypes.util
+import itertools
 import os
+import select
 import shutil
 import signal
 import subprocess
@@ -390,6 +393,25 @@ class Display:
 # --------------------------------------------------------------------------
 # Processes.
 
+
+def first_line(fd, what, timeout=None):
+    """The first line a server writes to the pipe `fd`, or what it wrote
+    before it closed the pipe; at most `timeout` (TIMEOUT) for it to come."""
+    timeout = TIMEOUT if timeout is None else timeout
+    deadline = time.monotonic() + timeout
+    data = b""
+    while b"\n" not in data:
+        left = deadline - time.monotonic()
+        if left <= 0:
+            raise TimedOut(f"timed out after {timeout:.0f} s waiting for {what}; read so far: {data!r}")
+        if select.select([fd], [], [], left)[0]:
+            chunk = os.read(fd, 4096)
+            if not chunk:
+                break
+            data += chunk
+    return data.split(b"\n", 1)[0]
+
+
 _PR_SET_PDEATHSIG = 1
 
 
@@ -424,6 +446,40 @@ def kill_group(process, timeout=5.0):
             pass
 
 
+# In the environment of every process started for a Services object, with a
+# value of its own: what close() finds the processes by that left the process
+# groups it ends (kwin_wayland, for one, starts its --xwayland command in a
+# session of its own).
+MARK = "RESISTOR_SERVICES"
+_marks = itertools.count()
+
+
+def marked(variable, value):
+    """The pids of the live processes whose environment holds variable=value."""
+    entry = f"{variable}={value}".encode()
+    found = []
+    for pid in os.listdir("/proc"):
+        if pid.isdigit() and int(pid) != os.getpid():
+            try:
+                with open(f"/proc/{pid}/environ", "rb") as f:
+                    if entry in f.read().split(b"\0"):
+                        found.append(int(pid))
+            except OSError:  # gone, or not ours to read
+                pass
+    return found
+
+
+def end_marked(value, timeout=5.0):
+    """Ends every process that still carries MARK=value and waits until none
+    is left."""
+    for pid in marked(MARK, value):
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+    poll(lambda: (not (left := marked(MARK, value)), left), "the processes that left their group to end", timeout)
+
+
 class Services:
     """The processes a test starts for itself, in a private folder (tmp)
     with a private environment (env), ended when the `with` block ends:
@@ -437,6 +493,7 @@ class Services:
         self._processes = []  # (name, Popen) of the services, in start order
         self.tmp = None
         self.env = None
+        self.mark = f"{os.getpid()}.{next(_marks)}"
 
     def __enter__(self):
         try:
@@ -469,7 +526,11 @@ class Services:
             "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
             "XDG_RUNTIME_DIR": runtime,
             "LANG": "C.UTF-8",
+            MARK: self.mark,
         }
+        # The test run's own mark (tests/leftover_processes.py), passed on.
+        if "RESISTOR_TEST_RUN" in os.environ:
+            self.env["RESISTOR_TEST_RUN"] = os.environ["RESISTOR_TEST_RUN"]
 
     def _spawn(self, name, argv, env=None, **kwargs):
         """Starts a service with its output in NAME.log; `env` adds to the
@@ -487,8 +548,10 @@ class Services:
         control. Sets DBUS_SESSION_BUS_ADDRESS and returns the address."""
         bus = self._spawn("dbus", ["dbus-daemon", *config, "--nofork", "--nopidfile", "--print-address=1"],
                           stdout=subprocess.PIPE)
-        address = bus.stdout.readline().decode().strip()
-        bus.stdout.close()
+        try:
+            address = first_line(bus.stdout.fileno(), "dbus-daemon's address").decode().strip()
+        finally:
+            bus.stdout.close()
         if not address:
             raise RuntimeError(f"dbus-daemon gave no address: {self.log_of('dbus')!r}")
         self.env["DBUS_SESSION_BUS_ADDRESS"] = address
@@ -508,6 +571,8 @@ class Services:
         for _, process in reversed(self._processes):
             kill_group(process)
         self._processes = []
+        if self.env:
+            end_marked(self.mark)
         if self.tmp:
             shutil.rmtree(self.tmp, ignore_errors=True)
             self.tmp = None
@@ -584,8 +649,10 @@ class Desktop(Services):
             xvfb = self._spawn("xvfb", argv, pass_fds=(write_fd,))
         finally:
             os.close(write_fd)
-        with os.fdopen(read_fd, "rb") as pipe:
-            number = pipe.readline().strip()  # returns once Xvfb writes, or b"" if it exits
+        try:
+            number = first_line(read_fd, "Xvfb's display number", self.timeout).strip()  # b"" if it exits
+        finally:
+            os.close(read_fd)
         if not number.isdigit():
             raise RuntimeError(f"Xvfb did not report a display ({xvfb.poll()}): {self.log_of('xvfb')!r}")
         self.display = ":" + number.decode()

@@ -1,0 +1,402 @@
+"""The start-up and the shutdown under faults in their way, through the real
+binary: the session's end at each step, displays and buses that take the
+connection and never answer, no session bus, too little memory, too few file
+descriptors, foreign plugins and unreadable fonts. Each ends within a bound:
+with the window, or with one line and exit code 1, or (the session's end)
+with exit code 0; never by a signal, never with a hang, and the program
+starts no other program.
+
+    test_faults.py PROGRAM [--wm xfwm4]
+"""
+
+import os
+import random
+import resource
+import shutil
+import signal
+import socket
+import subprocess
+import tempfile
+import time
+import unittest
+
+import session
+from session import TIMEOUT, Session, poll
+from test_desktops import bare_environment, built_with_address_sanitizer, shown_or_exited
+
+ENDING_SIGNALS = (signal.SIGTERM, signal.SIGHUP, signal.SIGINT)
+
+
+def watch(condition, what, timeout=TIMEOUT):
+    """Like poll, but looks again at once: for a step of the start that
+    lasts milliseconds."""
+    deadline = time.monotonic() + timeout
+    while not condition():
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out after {timeout:.0f} s waiting for {what}")
+        os.sched_yield()
+
+
+def handles_signal(pid, number):
+    """Whether the process has a handler for signal `number` (SigCgt)."""
+    try:
+        with open(f"/proc/{pid}/status") as f:
+            for line in f:
+                if line.startswith("SigCgt:"):
+                    return bool(int(line.split()[1], 16) >> (number - 1) & 1)
+    except OSError:
+        pass
+    return False
+
+
+def open_sockets(pid):
+    """How many sockets the process has open."""
+    count = 0
+    try:
+        for fd in os.listdir(f"/proc/{pid}/fd"):
+            try:
+                count += os.readlink(f"/proc/{pid}/fd/{fd}").startswith("socket:")
+            except OSError:
+                pass
+    except OSError:
+        pass
+    return count
+
+
+def kill(pid, sig):
+    try:
+        os.kill(pid, sig)
+    except ProcessLookupError:
+        pass
+
+
+class SilentSocket:
+    """A UNIX socket that takes connections and never answers, as a stopped
+    server does. `address` is a path, or an abstract name starting with NUL."""
+
+    def __init__(self, address):
+        self.socket = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.socket.bind(address)
+        self.socket.listen(16)
+        self.accepted = []
+
+    def wait_for_client(self):
+        self.socket.settimeout(TIMEOUT)
+        connection, _ = self.socket.accept()
+        self.accepted.append(connection)
+
+    def close(self):
+        for connection in self.accepted:
+            connection.close()
+        self.socket.close()
+
+
+def silent_x_display(test):
+    """(DISPLAY, socket) for an X display number nobody uses, on the
+    abstract socket that libxcb tries first."""
+    for _ in range(100):
+        number = random.randrange(20000, 60000)
+        if os.path.exists(f"/tmp/.X11-unix/X{number}"):
+            continue
+        try:
+            silent = SilentSocket(f"\0/tmp/.X11-unix/X{number}")
+        except OSError:
+            continue
+        test.addCleanup(silent.close)
+        return f":{number}", silent
+    raise AssertionError("no free X display number")
+
+
+def start_bare(test, env):
+    """Starts the program outside any session with `env` (no display, no bus
+    but what it names); the process, ended at the test's end."""
+    log = tempfile.TemporaryFile()
+    test.addCleanup(log.close)
+    process = subprocess.Popen([session.PROGRAM], env=bare_environment(**env), stdin=subprocess.DEVNULL,
+                               stdout=log, stderr=log, preexec_fn=session.child_setup)
+    test.addCleanup(session.kill_group, process)
+    process.log = lambda: (log.seek(0), log.read().decode("utf-8", errors="replace"))[1]
+    return process
+
+
+def runtime_directory(test):
+    runtime = tempfile.mkdtemp(prefix="resistor-faults-")
+    os.chmod(runtime, 0o700)
+    test.addCleanup(shutil.rmtree, runtime, True)
+    return runtime
+
+
+class SessionEnd(unittest.TestCase):
+    """SIGTERM, SIGHUP and SIGINT end the program with exit code 0 at every
+    step: before the window exists, the start stops there; once it runs, the
+    window closes; during the shutdown, the shutdown goes on."""
+
+    def test_at_each_step_of_the_start(self):
+        milestones = {
+            "the handlers are in place": lambda app: handles_signal(app.pid, signal.SIGTERM),
+            "the first socket is open (the session bus or the display)": lambda app: open_sockets(app.pid) > 0,
+            "the window exists": lambda app: bool(self.session.x.windows_of(app.pid)),
+            "the window is shown": lambda app: shown_or_exited(self.session, app) or True,
+        }
+        with Session(wm=session.WM) as s:
+            self.session = s
+            for name, reached in milestones.items():
+                for sig in ENDING_SIGNALS:
+                    with self.subTest(name, signal=sig.name):
+                        app = s.start(session.PROGRAM)
+                        watch(lambda: reached(app) or not app.running(), name)
+                        kill(app.pid, sig)
+                        self.assertEqual(app.wait_exit(), 0, app.log())
+
+    def test_again_and_again_through_the_shutdown(self):
+        # One signal closes the window; more follow, as fast as they can be
+        # sent, until the process is gone.
+        with Session(wm=session.WM) as s:
+            for sig in ENDING_SIGNALS:
+                with self.subTest(sig.name):
+                    app = s.start(session.PROGRAM)
+                    app.focused_window()
+                    for _ in range(20000):
+                        if not app.running():
+                            break
+                        kill(app.pid, sig)
+                    self.assertEqual(app.wait_exit(), 0, app.log())
+
+    def test_again_and_again_after_ctrl_q(self):
+        with Session(wm=session.WM) as s:
+            app = s.start(session.PROGRAM)
+            app.focused_window()
+            s.key("ctrl+q")
+            for i in range(20000):
+                if not app.running():
+                    break
+                kill(app.pid, ENDING_SIGNALS[i % 3])
+            self.assertEqual(app.wait_exit(), 0, app.log())
+
+
+class SilentDisplay(unittest.TestCase):
+    """A display whose socket takes the connection and never answers (a
+    stopped server, a stale forward): one line within a bound, exit code 1;
+    the session's end during the wait, exit code 0."""
+
+    def silent_displays(self):
+        display, x = silent_x_display(self)
+        runtime = runtime_directory(self)
+        wayland = SilentSocket(os.path.join(runtime, "wayland-silent"))
+        self.addCleanup(wayland.close)
+        return {
+            "X": ({"DISPLAY": display, "XDG_RUNTIME_DIR": runtime}, x, f'the X display "{display}" does not answer'),
+            "Wayland": ({"WAYLAND_DISPLAY": "wayland-silent", "XDG_RUNTIME_DIR": runtime}, wayland,
+                        'the Wayland display "wayland-silent" does not answer'),
+        }
+
+    def test_one_line_after_a_bounded_wait(self):
+        for name, (env, silent, line) in self.silent_displays().items():
+            with self.subTest(name):
+                program = start_bare(self, env)
+                silent.wait_for_client()
+                self.assertEqual(program.wait(TIMEOUT), 1, program.log())
+                self.assertEqual(program.log(), f"resistor: {line}\n")
+
+    def test_the_session_end_during_the_wait(self):
+        for name, (env, silent, _) in self.silent_displays().items():
+            for sig in ENDING_SIGNALS:
+                with self.subTest(name, signal=sig.name):
+                    program = start_bare(self, env)
+                    silent.wait_for_client()
+                    program.send_signal(sig)
+                    self.assertEqual(program.wait(TIMEOUT), 0, program.log())
+
+
+def descendants_of(pid):
+    """The pids whose parent chain leads to `pid`."""
+    parents = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/stat") as f:
+                    parents[int(entry)] = int(f.read().rsplit(")", 1)[1].split()[1])
+            except (OSError, IndexError, ValueError):
+                pass
+    found, frontier = set(), {pid}
+    while frontier:
+        frontier = {child for child, parent in parents.items() if parent in frontier} - found
+        found |= frontier
+    return found
+
+
+def processes_with(variable):
+    """{pid: command line} of every process whose environment holds
+    `variable` (a name=value pair): the program's children inherit it."""
+    found = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/environ", "rb") as f:
+                    if variable.encode() not in f.read().split(b"\0"):
+                        continue
+                with open(f"/proc/{entry}/cmdline", "rb") as f:
+                    found[int(entry)] = f.read().replace(b"\0", b" ").decode(errors="replace")
+            except OSError:
+                pass
+    return found
+
+
+class Buses(unittest.TestCase):
+    """Buses that are not there or do not answer: the window with
+    accessibility off, one line, and nothing started."""
+
+    def test_a_stopped_accessibility_bus(self):
+        with Session(wm=session.WM, accessibility=True) as s:
+            launcher = next(p for name, p in s._processes if name == "atspi")
+            stopped = poll(lambda: sorted(descendants_of(launcher.pid)), "the accessibility bus's daemon")
+            stopped.append(launcher.pid)
+            for pid in stopped:
+                os.kill(pid, signal.SIGSTOP)
+            try:
+                app = s.start(session.PROGRAM)
+                app.focused_window()
+                s.key("ctrl+q")
+                self.assertEqual(app.wait_exit(), 0, app.log())
+            finally:
+                # Going on, they end with the session.
+                for pid in stopped:
+                    kill(pid, signal.SIGCONT)
+            self.assertEqual(app.log(), "resistor: the accessibility bus does not answer; accessibility is off\n")
+
+    def test_no_session_bus_starts_nothing(self):
+        # Whatever the program starts inherits its environment.
+        tag = f"RESISTOR_FAULTS_RUN={os.getpid()}-{random.randrange(1 << 30)}"
+        with Session(wm=session.WM) as s:
+            name, value = tag.split("=")
+            app = s.start(session.PROGRAM, env={"DBUS_SESSION_BUS_ADDRESS": None, name: value})
+            try:
+                app.focused_window()
+                s.key("ctrl+q")
+                self.assertEqual(app.wait_exit(), 0, app.log())
+            finally:
+                started = processes_with(tag)
+                for pid in started:
+                    kill(pid, signal.SIGKILL)
+            self.assertEqual(started, {})
+            self.assertEqual(app.log(), "resistor: no session bus; accessibility is off\n")
+
+
+def painted_or_boxed(s, app):
+    """"painted" once the window shows its menu bar, "box" once a second
+    window (an error box) is mapped, "ended" once the program is gone."""
+    if not app.running():
+        return "ended"
+    mapped = [w for w in s.windows_of(app.pid) if s.x.has_property(w, "WM_STATE")]
+    if len(mapped) > 1:
+        return "box"
+    try:
+        return "painted" if mapped and s.menu_height(mapped[0], s.shot()) is not None else None
+    except Exception:  # the window went away meanwhile
+        return None
+
+
+def run_under(s, setup, env=None):
+    """Starts the program with `setup` (its limits); once its window shows,
+    ends it as the session does. (exit code, output)."""
+    app = s.start(session.PROGRAM, setup=setup, env=env)
+    if shown_or_exited(s, app):
+        kill(app.pid, signal.SIGTERM)
+    return app.wait_exit(), app.log()
+
+
+class Limits(unittest.TestCase):
+    """Too little memory or too few file descriptors: the window, or one line
+    that says what ran out and exit code 1; never a box, never a signal."""
+
+    def test_memory_near_the_first_paint_with_the_accessibility_bus(self):
+        if built_with_address_sanitizer(session.PROGRAM):
+            self.skipTest("built with AddressSanitizer, which reserves terabytes of address space")
+        # Where the window shows and its first paint (the picture's decode,
+        # the backing store) is what runs out; each limit a few times, since
+        # the threads' arenas do not always fall the same way.
+        with Session(wm=session.WM, accessibility=True) as s:
+            for mib in (*range(109, 117), 124, 140):
+                for run in range(3):
+                    with self.subTest(f"{mib} MiB", run=run):
+                        def limit(size=mib << 20):
+                            resource.setrlimit(resource.RLIMIT_AS, (size, size))
+                        app = s.start(session.PROGRAM, setup=limit)
+                        if shown_or_exited(s, app):
+                            settled = poll(lambda: painted_or_boxed(s, app), "the first paint, a box or the end")
+                            self.assertNotEqual(settled, "box", app.log())
+                            kill(app.pid, signal.SIGTERM)
+                        code, log = app.wait_exit(), app.log()
+                        if code != 0:
+                            # Qt's own warning of a backing store it could
+                            # not map may come first.
+                            self.assertEqual(code, 1, log)
+                            self.assertTrue(log.endswith("\nresistor: out of memory\n")
+                                            or log == "resistor: out of memory\n", log)
+
+    def test_file_descriptors(self):
+        with Session(wm=session.WM, accessibility=True) as s:
+            for count in (*range(4, 30, 2), 32, 40):
+                with self.subTest(f"ulimit -n {count}"):
+                    def limit(n=count):
+                        resource.setrlimit(resource.RLIMIT_NOFILE, (n, n))
+                    code, log = run_under(s, limit)
+                    if code == 0:
+                        self.assertEqual(log, "")
+                    else:
+                        self.assertEqual(code, 1, log)
+                        self.assertRegex(log, r"^resistor: too few file descriptors[^\n]*\n$")
+
+    def test_threads(self):
+        # The superuser's processes are not counted: the program runs as a
+        # user of its own, which has no other process.
+        uid = 54321
+        with Session(wm=session.WM) as s:
+            for count in range(1, 7):
+                with self.subTest(f"ulimit -u {count}"):
+                    def limit(n=count):
+                        resource.setrlimit(resource.RLIMIT_NPROC, (n, n))
+                        os.setgid(uid)
+                        os.setuid(uid)
+                    code, log = run_under(s, limit, env={"XDG_RUNTIME_DIR": None, "HOME": "/"})
+                    if code == 0:
+                        self.assertEqual(log, "")
+                    else:
+                        self.assertEqual((code, log), (1, "resistor: cannot start a thread: too many processes "
+                                                          f"(ulimit -u {count}) or out of memory\n"))
+
+
+class ForeignCode(unittest.TestCase):
+    """Nothing runs that is not the program's or Qt's own."""
+
+    def test_plugins_only_from_qts_own_folder(self):
+        plugins = os.environ["RESISTOR_FAULT_PLUGINS"]
+        with Session(wm=session.WM) as s:
+            marker = os.path.join(s.tmp, "marker")
+            cases = {
+                "QT_PLUGIN_PATH": {"QT_PLUGIN_PATH": plugins},
+                "QT_QPA_PLATFORM_PLUGIN_PATH": {"QT_QPA_PLATFORM_PLUGIN_PATH": os.path.join(plugins, "platforms")},
+            }
+            for name, env in cases.items():
+                with self.subTest(name):
+                    app = s.start(session.PROGRAM, env={**env, "RESISTOR_PLUGIN_MARKER": marker,
+                                                        "QT_QPA_PLATFORMTHEME": "resistormarker",
+                                                        "QT_QPA_GENERIC_PLUGINS": "resistormarker"})
+                    app.focused_window()
+                    s.key("ctrl+q")
+                    self.assertEqual(app.wait_exit(), 0, app.log())
+                    loaded = open(marker).read() if os.path.exists(marker) else ""
+                    self.assertEqual(loaded, "", "plugins loaded")
+
+    def test_unreadable_fonts_end_in_the_start_up_box(self):
+        with Session(wm=session.WM) as s:
+            app = s.start(session.PROGRAM, env={"LD_PRELOAD": os.environ["RESISTOR_UNREADABLE_FONTS"]})
+            box = s.managed_window(app.process, caption="Application Error")
+            s.x.client_message(box, "_NET_ACTIVE_WINDOW", [2, 0, 0])
+            poll(lambda: s.x.cardinal(s.x.root, "_NET_ACTIVE_WINDOW") == box, "the box to become active")
+            s.key("Return")
+            self.assertEqual(app.wait_exit(), 1, app.log())
+
+
+if __name__ == "__main__":
+    session.main()
