@@ -30,7 +30,6 @@ import os
 import pwd
 import re
 import shutil
-import signal
 import socket
 import subprocess
 import sys
@@ -635,10 +634,6 @@ class Wlroots(Compositor):
                                  f"{os.listdir(self.env['XDG_RUNTIME_DIR'])}")
         return read_ppm(done.stdout)
 
-    def close(self):
-        sweep_sessions(self._processes)
-        super().close()
-
 
 class Sway(Wlroots):
     """sway, which draws the frame itself (a title bar and 2-pixel borders), is driven by
@@ -758,32 +753,6 @@ class Cage(Wlroots):
         program.path = self.program_log
         program.process = dict(self._processes)["compositor"]
         return program
-
-
-def sweep_sessions(processes):
-    """Ends whatever else is in the sessions of `processes` (each one started
-    here leads its own), such as the X server a compositor started, before
-    the leaders are ended. A session is known to be one of these while its
-    leader lives, or while no process has its number (the number cannot be
-    given to a new process while any member has it)."""
-    alive = {p.pid for _, p in processes if p.poll() is None}
-    sessions = {}
-    for stat in glob.glob("/proc/[0-9]*/stat"):
-        try:
-            with open(stat) as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-        except OSError:
-            continue
-        sessions[int(stat.split("/")[2])] = int(fields[3])
-    for _, leader in processes:
-        if leader.pid not in alive and leader.pid in sessions:
-            continue
-        for pid, session in sessions.items():
-            if session == leader.pid and pid != leader.pid:
-                try:
-                    os.kill(pid, signal.SIGKILL)
-                except (ProcessLookupError, PermissionError):
-                    pass
 
 
 def read_ppm(data):
