@@ -636,11 +636,10 @@ class Wlroots(Compositor):
 
 
 class Sway(Wlroots):
-    """sway, which draws the frame itself (a title bar and 2-pixel borders), is driven by
-    swaymsg, its IPC client, and tells of every window in its tree: whether
-    it floats, the rectangle of its container, and the window's own
-    geometry. Keys come through its virtual-keyboard protocol (wtype);
-    pixels through its screencopy protocol (grim).
+    """sway. It draws the frame itself (a title bar and 2-pixel borders), is
+    driven by swaymsg, its IPC client, and tells of every window in its tree:
+    whether it floats, the rectangle of its container, and the window's own
+    geometry. Keys come through its virtual-keyboard protocol (wtype).
 
     sway has no maximise: it ignores a window's request for it and has no
     command for it. Fullscreen it has."""
