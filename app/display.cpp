@@ -18,7 +18,7 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
-namespace platform {
+namespace app {
 
 namespace {
 
@@ -257,4 +257,4 @@ std::string chooseDisplay(const char* programName, std::string& accessibilityBus
     return "no display: DISPLAY is not set and no Wayland display answers";
 }
 
-} // namespace platform
+} // namespace app

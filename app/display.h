@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace platform {
+namespace app {
 
 // Decides, before the application object exists, which display the window
 // goes to, so that start-up either shows the window or fails with one clear
@@ -28,4 +28,4 @@ namespace platform {
 // display publishes, if any.
 std::string chooseDisplay(const char* programName, std::string& accessibilityBus);
 
-} // namespace platform
+} // namespace app

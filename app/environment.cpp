@@ -6,7 +6,7 @@
 #include <cstring>
 #include <langinfo.h>
 
-namespace platform {
+namespace app {
 
 namespace {
 
@@ -101,4 +101,4 @@ void prepareEnvironment()
     useUtf8CharacterSet();
 }
 
-} // namespace platform
+} // namespace app

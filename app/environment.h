@@ -1,6 +1,6 @@
 #pragma once
 
-namespace platform {
+namespace app {
 
 // Switches off everything in the process's environment that would change
 // the window: scaling for the screen's resolution and the user's scale
@@ -9,4 +9,4 @@ namespace platform {
 // character set cannot hold the Cyrillic captions or that is not installed.
 void prepareEnvironment();
 
-} // namespace platform
+} // namespace app

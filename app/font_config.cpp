@@ -2,7 +2,7 @@
 
 #include <fontconfig/fontconfig.h>
 
-namespace platform {
+namespace app {
 
 namespace {
 
@@ -73,4 +73,4 @@ void useEmbeddedFontsOnly()
     FcConfigDestroy(config);
 }
 
-} // namespace platform
+} // namespace app

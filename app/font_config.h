@@ -1,6 +1,6 @@
 #pragma once
 
-namespace platform {
+namespace app {
 
 // Gives Qt a font configuration that knows no font but the two the program
 // carries, with the rendering rules the window is drawn with (slight
@@ -15,4 +15,4 @@ namespace platform {
 // the window can show is covered by its face (the tests prove it).
 void useEmbeddedFontsOnly();
 
-} // namespace platform
+} // namespace app

@@ -4,7 +4,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-namespace platform {
+namespace app {
 
 namespace {
 
@@ -40,4 +40,4 @@ std::string checkFileDescriptors()
            + "(ulimit -n); the start needs " + std::to_string(neededFree);
 }
 
-} // namespace platform
+} // namespace app

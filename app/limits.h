@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace platform {
+namespace app {
 
 // The start needs a number of file descriptors at once (the display, the
 // buses, the event loop's wake-up pipes, each plugin file as Qt reads it).
@@ -12,4 +12,4 @@ namespace platform {
 // line (without the program's name) that says what is missing.
 std::string checkFileDescriptors();
 
-} // namespace platform
+} // namespace app

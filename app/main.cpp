@@ -45,7 +45,7 @@ int leave(int code)
 // first of all, once the dynamic loader has linked everything.
 void handleSessionEndEarly(int, char**, char**)
 {
-    platform::endOnSessionSignals();
+    app::endOnSessionSignals();
 }
 [[gnu::used, gnu::section(".preinit_array")]] constexpr void (*handleSessionEnd)(int, char**, char**)
     = handleSessionEndEarly;
@@ -62,9 +62,9 @@ int main(int argc, char* argv[])
     //    anywhere ends the program with one line, and Qt's own messages are
     //    sorted, before anything of Qt's runs on another thread. Too few
     //    file descriptors for the start: one line, exit code 1.
-    platform::exitOnOutOfMemory(name);
-    platform::handleQtMessages(name);
-    if (const std::string problem = platform::checkFileDescriptors(); !problem.empty()) {
+    app::exitOnOutOfMemory(name);
+    app::handleQtMessages(name);
+    if (const std::string problem = app::checkFileDescriptors(); !problem.empty()) {
         report(name, problem);
         return 1;
     }
@@ -74,21 +74,21 @@ int main(int argc, char* argv[])
     //    settings and the fonts: nothing of the user's environment changes a
     //    pixel, no folder it names gives Qt a plugin, and Qt knows no font
     //    but the two the program carries.
-    platform::prepareEnvironment();
-    platform::useEmbeddedFontsOnly();
+    app::prepareEnvironment();
+    app::useEmbeddedFontsOnly();
 
     // 3. The session bus is asked on a thread of its own while the display is
     //    chosen; the thread reads nothing of the process until checked() lets
     //    it open the connection, and from then until wait() returns neither
     //    the environment nor the locale may change. No display that can show
     //    the window: one line, exit code 1.
-    platform::SessionBus sessionBus;
+    app::SessionBus sessionBus;
     std::string accessibilityBus;
-    if (const std::string problem = platform::chooseDisplay(name, accessibilityBus); !problem.empty()) {
+    if (const std::string problem = app::chooseDisplay(name, accessibilityBus); !problem.empty()) {
         report(name, problem);
         return 1;
     }
-    if (const std::string warning = platform::checkAccessibilityBus(accessibilityBus); !warning.empty())
+    if (const std::string warning = app::checkAccessibilityBus(accessibilityBus); !warning.empty())
         report(name, warning);
     if (const std::string warning = sessionBus.checked(); !warning.empty())
         report(name, warning);
@@ -103,7 +103,7 @@ int main(int argc, char* argv[])
     platform::Application application(qtArgc, qtArgv, name);
     if (!application.started())
         return leave(1);
-    platform::TerminationSignals termination;
+    app::TerminationSignals termination;
     // The accessibility bridge asks for the bus connection as the first
     // control is made.
     sessionBus.wait();

@@ -10,7 +10,7 @@
 #include <system_error>
 #include <unistd.h>
 
-namespace platform {
+namespace app {
 
 namespace {
 
@@ -104,4 +104,4 @@ void exitWithLine(const char* what)
     _exit(1);
 }
 
-} // namespace platform
+} // namespace app

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace platform {
+namespace app {
 
 // Running out of memory ends the program with one line on stderr,
 // "<program>: out of memory", and exit code 1, wherever it happens: a failed
@@ -25,4 +25,4 @@ void exitOnOutOfMemory(const char* programName);
 // come here together; allocates nothing.
 [[noreturn]] void exitWithLine(const char* what);
 
-} // namespace platform
+} // namespace app

@@ -9,7 +9,7 @@
 
 #include "out_of_memory.h"
 
-namespace platform {
+namespace app {
 
 namespace {
 
@@ -151,4 +151,4 @@ void handleQtMessages(const char* programName)
     QLoggingCategory::setFilterRules(QStringLiteral("qt.core.library.debug=true"));
 }
 
-} // namespace platform
+} // namespace app

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QtGlobal>
 
-namespace platform {
+namespace app {
 
 // What of Qt's own messages reaches stderr. Qt reports everything it sees
 // there; some of it is harmless and known, printed on ordinary desktops in
@@ -34,4 +34,4 @@ QtMessageFate qtMessageFate(QtMsgType type, const char* category, const QString&
 // known for what it is.
 void handleQtMessages(const char* programName);
 
-} // namespace platform
+} // namespace app

@@ -20,7 +20,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-namespace platform {
+namespace app {
 
 namespace {
 
@@ -246,4 +246,4 @@ void SessionBus::decide(Next next)
     m_changed.notify_all();
 }
 
-} // namespace platform
+} // namespace app

@@ -5,7 +5,7 @@
 #include <string>
 #include <thread>
 
-namespace platform {
+namespace app {
 
 // The session bus at start-up. Qt talks to it synchronously while the
 // window is built (the accessibility bridge asks for its connection as the
@@ -67,4 +67,4 @@ private:
 // otherwise returns an empty line. Call it before checked().
 std::string checkAccessibilityBus(const std::string& displayAddress);
 
-} // namespace platform
+} // namespace app

@@ -8,7 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace platform {
+namespace app {
 
 namespace {
 
@@ -87,4 +87,4 @@ void TerminationSignals::readSignals()
         m_onSignal();
 }
 
-} // namespace platform
+} // namespace app

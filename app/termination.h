@@ -5,7 +5,7 @@
 
 class QSocketNotifier;
 
-namespace platform {
+namespace app {
 
 // The session's end (SIGTERM and SIGHUP, what a session manager sends at
 // log-off, and SIGINT, Ctrl+C in a terminal) ends the program with exit code
@@ -41,4 +41,4 @@ private:
     std::function<void()> m_onSignal;
 };
 
-} // namespace platform
+} // namespace app

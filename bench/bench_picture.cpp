@@ -65,19 +65,19 @@ int main(int argc, char** argv)
 
     const double bareRgb = medianMicroseconds(decodeRuns, [&] { bareDecode(jpeg, false); });
     const double bareBgra = medianMicroseconds(decodeRuns, [&] { bareDecode(jpeg, true); });
-    const double header = medianMicroseconds(decodeRuns, [&] { platform::JpegImage picture(jpeg, 24); });
+    const double header = medianMicroseconds(decodeRuns, [&] { picture::JpegImage picture(jpeg, 24); });
     const double firstDraw = medianMicroseconds(decodeRuns, [&] {
-        platform::JpegImage picture(jpeg, 24);
+        picture::JpegImage picture(jpeg, 24);
         QPainter painter(&canvas);
         picture.draw(painter, {});
     });
     const double firstDrawPalette = medianMicroseconds(decodeRuns, [&] {
-        platform::JpegImage picture(jpeg, 8);
+        picture::JpegImage picture(jpeg, 8);
         QPainter painter(&canvas);
         picture.draw(painter, {});
     });
 
-    platform::JpegImage shown(jpeg, 24);
+    picture::JpegImage shown(jpeg, 24);
     QImage plain(587, 404, QImage::Format_RGB32);
     plain.fill(qRgb(0, 0, 128));
     {

@@ -1,10 +1,10 @@
-// A libFuzzer target for platform::JpegImage. Every input goes through the
+// A libFuzzer target for picture::JpegImage. Every input goes through the
 // header pass and the full decode twice, as on a palette screen (8 bits) and
 // as on a true-colour one (24 bits), and is held to what jpeg_image.h
 // promises, with the libjpeg reference's run of the same settings to hold it
 // against:
 //
-//  - a header libjpeg cannot read throws platform::Error of kind "EJPEG" and
+//  - a header libjpeg cannot read throws base::Error of kind "EJPEG" and
 //    text "JPEG error #N", N being libjpeg's message code for it; a header it
 //    reads gives libjpeg's width and height, and no pixel is decoded yet;
 //  - the first draw decodes once (into the bitmap prepareBitmap() made ahead,
@@ -27,7 +27,7 @@
 // libFuzzer reads as coverage of its own.
 
 #include "jpeg_reference/jpeg_reference.h"
-#include "picture/error.h"
+#include "base/error.h"
 #include "picture/jpeg_image.h"
 
 #include <QByteArray>
@@ -106,7 +106,7 @@ int decodeError(const jpeg_reference::Decoded& r)
 
 // libjpeg's message code in the error's text, or -1 when the text or the
 // kind is not the documented form.
-int codeOf(const platform::Error& error)
+int codeOf(const base::Error& error)
 {
     if (error.kind() != "EJPEG")
         return -1;
@@ -124,7 +124,7 @@ int codeOf(const platform::Error& error)
 // Draws onto a white canvas a little larger than a corner of the picture and
 // checks the corner and the white frame around it. Returns the error code
 // the draw threw, 0 for none.
-int drawAndCheck(platform::JpegImage& picture)
+int drawAndCheck(picture::JpegImage& picture)
 {
     const int w = std::min(picture.width(), 5);
     const int h = std::min(picture.height(), 5);
@@ -133,7 +133,7 @@ int drawAndCheck(platform::JpegImage& picture)
     try {
         QPainter painter(&canvas);
         picture.draw(painter, QPoint(1, 1));
-    } catch (const platform::Error& error) {
+    } catch (const base::Error& error) {
         const int code = codeOf(error);
         REQUIRE(code > 0);
         return code;
@@ -192,7 +192,7 @@ void fuzzAtDepth(const QByteArray& bytes, const jpeg_reference::Decoded& header,
 {
     int headerCode = 0;
     try {
-        platform::JpegImage picture(bytes, depth);
+        picture::JpegImage picture(bytes, depth);
         // Empty data has no header pass; libjpeg's error comes with the first draw.
         if (bytes.isEmpty()) {
             REQUIRE(picture.width() == 0 && picture.height() == 0);
@@ -227,7 +227,7 @@ void fuzzAtDepth(const QByteArray& bytes, const jpeg_reference::Decoded& header,
         REQUIRE(drawAndCheck(picture) == 0);
         REQUIRE(picture.decodeCount() == 1);
         REQUIRE(picture.bitmap().cacheKey() == kept);
-    } catch (const platform::Error& error) {
+    } catch (const base::Error& error) {
         headerCode = codeOf(error);
         REQUIRE(!bytes.isEmpty());
         REQUIRE(headerCode > 0);

@@ -52,7 +52,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "make_corpus: cannot read %s\n", argv[1]);
         return 1;
     }
-    platform::JpegImage background(in.readAll(), 24);
+    picture::JpegImage background(in.readAll(), 24);
     QImage whole(background.width(), background.height(), QImage::Format_RGB32);
     {
         QPainter painter(&whole);

@@ -6,7 +6,7 @@
 #include <QPixmap>
 #include <QResource>
 
-namespace platform {
+namespace picture {
 
 namespace {
 
@@ -98,4 +98,4 @@ QIcon loadIcon(const QString& resource)
     return image.isNull() ? QIcon() : QIcon(new PlainIconEngine(QPixmap::fromImage(image)));
 }
 
-} // namespace platform
+} // namespace picture

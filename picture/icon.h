@@ -4,7 +4,7 @@
 #include <QImage>
 #include <QString>
 
-namespace platform {
+namespace picture {
 
 // The icon in a resource, as a QIcon that hands out its one image as it is.
 // Qt's own file icons keep their scaled copies in the pixmap cache, whose
@@ -15,4 +15,4 @@ QIcon loadIcon(const QString& resource);
 // pixel), its mask as transparency; a null image for any other kind.
 QImage decodeIcon(const uchar* data, qsizetype size);
 
-} // namespace platform
+} // namespace picture

@@ -1,7 +1,7 @@
 #include "jpeg_image.h"
 
-#include "error.h"
-#include "pages.h"
+#include "base/error.h"
+#include "base/pages.h"
 
 #include <QList>
 #include <QPainter>
@@ -16,7 +16,7 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
-namespace platform {
+namespace picture {
 namespace {
 
 // libjpeg reports an error by calling error_exit, which must not return. We
@@ -74,8 +74,8 @@ void runPass(Decoder& decoder, const QByteArray& data, Pass pass)
     const int code = decoder.errors.pub.msg_code;
     jpeg_destroy_decompress(&decoder.info);
     if (code == JERR_OUT_OF_MEMORY)
-        outOfMemory(); // not a fault of the picture
-    throw Error("EJPEG", "JPEG error #" + std::to_string(code));
+        base::outOfMemory(); // not a fault of the picture
+    throw base::Error("EJPEG", "JPEG error #" + std::to_string(code));
 }
 
 // A greyscale colormap has one row, which stands for red, green and blue.
@@ -120,7 +120,7 @@ void JpegImage::prepareBitmap()
         return;
     m_bitmap = makeBitmap(m_width, m_height);
     // Made ahead of the paint, the colour bitmap (mapped by makeBitmap()) is
-    // written once over too (see writeAhead() in pages.h), navy as a failed
+    // written once over too (see writeAhead() in base/pages.h), navy as a failed
     // decode leaves the rows it did not reach; the palette one is written
     // already.
     if (m_bitmap.format() == QImage::Format_RGB32)
@@ -136,7 +136,7 @@ QImage JpegImage::makeBitmap(int width, int height) const
     QImage bitmap(width, height, usesPalette() ? QImage::Format_Indexed8 : QImage::Format_RGB32);
     if (bitmap.isNull())
         return bitmap;
-    mapForWriting(bitmap);
+    base::mapForWriting(bitmap);
     if (usesPalette()) {
         bitmap.setColorTable({ navy });
         bitmap.fill(0u);
@@ -158,7 +158,7 @@ void JpegImage::decode()
     int rowsDecoded = 0;
     try {
         decodeRows(rowsDecoded);
-    } catch (const Error&) {
+    } catch (const base::Error&) {
         // Rows the decode did not reach show navy, never stale memory.
         if (m_bitmap.format() == QImage::Format_RGB32) {
             for (int y = rowsDecoded; y < m_bitmap.height(); ++y)
@@ -213,4 +213,4 @@ void JpegImage::decodeRows(int& rowsDecoded)
     });
 }
 
-} // namespace platform
+} // namespace picture

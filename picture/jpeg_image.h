@@ -6,20 +6,20 @@
 
 class QPainter;
 
-namespace platform {
+namespace picture {
 
 // A JPEG picture held in its compressed form. Constructing it reads the
 // header only (the size, no pixels); the first draw decodes the pixels once
 // and keeps the bitmap, and every later draw copies the kept bitmap.
 //
-// Errors of the decoder are platform::Error of kind "EJPEG" with the text
+// Errors of the decoder are base::Error of kind "EJPEG" with the text
 // "JPEG error #N", N being libjpeg's message code. Warnings are dropped.
 class JpegImage {
 public:
     // `data` must stay valid for the picture's life (it may wrap a resource
     // without copying it). `screenBitsPerPixel` is the screen's depth as read
     // once at program start: 8 or fewer gets the palette decode.
-    // Throws platform::Error when the header cannot be read. Empty data has
+    // Throws base::Error when the header cannot be read. Empty data has
     // no header to read: the picture is 0 × 0 and its first draw fails.
     JpegImage(QByteArray data, int screenBitsPerPixel);
 
@@ -28,7 +28,7 @@ public:
 
     // Draws the picture with its top-left corner at `topLeft`, decoding it
     // first if this is the first draw. If that decode fails it throws
-    // platform::Error once; the bitmap is kept as far as the decode filled it
+    // base::Error once; the bitmap is kept as far as the decode filled it
     // (rows not reached are navy) and later draws show it without decoding.
     void draw(QPainter& painter, QPoint topLeft);
 
@@ -60,4 +60,4 @@ private:
     int m_decodeCount = 0;
 };
 
-} // namespace platform
+} // namespace picture

@@ -11,7 +11,7 @@
 #include "fonts.h"
 #include "form_accessible.h"
 #include "look.h"
-#include "picture/error.h"
+#include "base/error.h"
 #include "picture/icon.h"
 
 namespace platform {
@@ -75,7 +75,7 @@ void Application::setUp()
     registerEmbeddedFonts();
     setFont(classicFont());
 
-    setWindowIcon(loadIcon(QStringLiteral(":/resistor.ico")));
+    setWindowIcon(picture::loadIcon(QStringLiteral(":/resistor.ico")));
 
     if (const QScreen* screen = primaryScreen())
         m_screenDepth = screen->depth();
@@ -88,8 +88,8 @@ bool Application::startUp(const std::function<void()>& step, const QString& wher
         step();
         return true;
     } catch (const std::bad_alloc&) {
-        outOfMemory();
-    } catch (const Error& e) {
+        base::outOfMemory();
+    } catch (const base::Error& e) {
         showStartupError(module, QString::fromStdString(e.kind()), where, QString::fromUtf8(e.what()));
     } catch (const std::exception& e) {
         showStartupError(module, QStringLiteral("Exception"), where, QString::fromUtf8(e.what()));
@@ -114,7 +114,7 @@ bool Application::notify(QObject* receiver, QEvent* event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::bad_alloc&) {
-        outOfMemory();
+        base::outOfMemory();
     } catch (const std::exception& e) {
         report(QString::fromUtf8(e.what()));
     } catch (...) {

@@ -5,7 +5,7 @@
 #include <exception>
 
 #include "look.h"
-#include "picture/error.h"
+#include "base/error.h"
 
 namespace platform {
 
@@ -63,7 +63,7 @@ void guarded(const std::function<void()>& action)
     try {
         action();
     } catch (const std::bad_alloc&) {
-        outOfMemory();
+        base::outOfMemory();
     } catch (const std::exception& e) {
         showError(QString::fromUtf8(e.what()));
     } catch (...) {

@@ -5,7 +5,7 @@
 #include <QFontDatabase>
 #include <QResource>
 
-#include "picture/error.h"
+#include "base/error.h"
 
 namespace platform {
 
@@ -50,7 +50,7 @@ void registerEmbeddedFonts()
 {
     for (const EmbeddedFont& font : embeddedFonts) {
         if (QFontDatabase::addApplicationFontFromData(faceData(QString::fromLatin1(font.resource))) < 0)
-            throw Error("EFontError", std::string("Cannot load the font ") + font.resource);
+            throw base::Error("EFontError", std::string("Cannot load the font ") + font.resource);
     }
 }
 

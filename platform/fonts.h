@@ -14,7 +14,7 @@ enum class Face {
 };
 
 // Registers the embedded fonts with Qt; call once, after the application
-// object exists. Throws platform::Error if a font cannot be loaded.
+// object exists. Throws base::Error if a font cannot be loaded.
 void registerEmbeddedFonts();
 
 // A font by face, character height in pixels and weight. Sizes are pixels so

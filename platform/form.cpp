@@ -13,7 +13,7 @@
 #include "floating_size.h"
 #include "look.h"
 #include "shortcut.h"
-#include "picture/pages.h"
+#include "base/pages.h"
 #include "x11/frame.h"
 #include "x11/icon_name.h"
 #include "x11/keymap.h"
@@ -146,8 +146,8 @@ bool TForm::focusNextPrevChild(bool next)
 bool TForm::handleKey(QWidget* receiver, QKeyEvent* key)
 {
     const KeyPress press{key->key(), key->modifiers(), key->nativeScanCode(),
-                         Keymap::groupOfState(key->nativeModifiers())};
-    std::shared_ptr<const Keymap> keymap;
+                         x11::Keymap::groupOfState(key->nativeModifiers())};
+    std::shared_ptr<const x11::Keymap> keymap;
     for (const MenuCommand& command : m_commands) {
         const QKeyCombination combination = command.shortcut[0];
         // Only a press with the shortcut's modifiers is worth reading the
@@ -155,7 +155,7 @@ bool TForm::handleKey(QWidget* receiver, QKeyEvent* key)
         if (shortcutModifiers(press.modifiers) != combination.keyboardModifiers())
             continue;
         if (!keymap)
-            keymap = m_keymap ? m_keymap : Keymap::ofServer();
+            keymap = m_keymap ? m_keymap : x11::Keymap::ofServer();
         if (matchesShortcut(press, combination, keymap.get())) {
             command.action->trigger();
             return true;
@@ -258,7 +258,7 @@ void TForm::prepareFirstPaint()
     // What the store holds before the first paint is never shown: that paint
     // covers the whole window.
     if (QPaintDevice* device = store->paintDevice(); device && device->devType() == QInternal::Image)
-        writeAhead(*static_cast<QImage*>(device), 0u);
+        base::writeAhead(*static_cast<QImage*>(device), 0u);
 }
 
 } // namespace platform

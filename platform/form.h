@@ -33,7 +33,9 @@ class QBackingStore;
 
 namespace platform {
 
+namespace x11 {
 class Keymap;
+}
 
 class TForm : public QMainWindow {
     Q_OBJECT
@@ -62,7 +64,7 @@ public:
     // The keymap the shortcuts are matched with: by default the X server's,
     // read at each press that needs it (the layout may have changed since);
     // a fixed one replaces it.
-    void setKeymap(std::shared_ptr<const Keymap> keymap) { m_keymap = std::move(keymap); }
+    void setKeymap(std::shared_ptr<const x11::Keymap> keymap) { m_keymap = std::move(keymap); }
 
     // The windowed children of `parent` (the client area or a container) in
     // their tab order.
@@ -117,7 +119,7 @@ private:
     QPoint m_designedPlace;
     QList<MenuCommand> m_commands;
     QHash<QWidget*, QList<QWidget*>> m_tabOrders;
-    std::shared_ptr<const Keymap> m_keymap;
+    std::shared_ptr<const x11::Keymap> m_keymap;
 };
 
 } // namespace platform

@@ -4,7 +4,7 @@
 #include <QPainter>
 
 #include "error_box.h"
-#include "picture/error.h"
+#include "base/error.h"
 
 namespace platform {
 
@@ -14,7 +14,7 @@ TImage::TImage(QWidget* parent)
     setFocusPolicy(Qt::NoFocus);
 }
 
-void TImage::setPicture(std::unique_ptr<JpegImage> picture)
+void TImage::setPicture(std::unique_ptr<picture::JpegImage> picture)
 {
     m_picture = std::move(picture);
     // A picture that covers the whole control needs no background behind it.
@@ -42,7 +42,7 @@ void TImage::paintEvent(QPaintEvent* event)
         try {
             m_picture->draw(painter, QPoint(0, 0));
         } catch (const std::bad_alloc&) {
-            outOfMemory();
+            base::outOfMemory();
         } catch (const std::exception& e) {
             // The picture keeps what its failed decode filled in; show that
             // now and the error once this paint is over.

@@ -15,8 +15,8 @@ class TImage : public QWidget {
 public:
     explicit TImage(QWidget* parent);
 
-    void setPicture(std::unique_ptr<JpegImage> picture);
-    JpegImage* picture() const { return m_picture.get(); }
+    void setPicture(std::unique_ptr<picture::JpegImage> picture);
+    picture::JpegImage* picture() const { return m_picture.get(); }
     // Makes the picture's bitmap ahead of its first draw (it decodes
     // nothing); see TForm::prepareFirstPaint().
     void prepareFirstPaint();
@@ -25,7 +25,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    std::unique_ptr<JpegImage> m_picture;
+    std::unique_ptr<picture::JpegImage> m_picture;
 };
 
 } // namespace platform

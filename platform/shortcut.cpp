@@ -19,7 +19,7 @@ constexpr bool isLatinLetter(int key)
     return key >= Qt::Key_A && key <= Qt::Key_Z;
 }
 
-bool keyIsLetter(const KeyPress& press, Qt::Key letter, const Keymap* keymap)
+bool keyIsLetter(const KeyPress& press, Qt::Key letter, const x11::Keymap* keymap)
 {
     const quint32 usKeycode = usKeycodeOf(letter);
     const bool inUsPosition = usKeycode != 0 && press.keycode == usKeycode;
@@ -43,7 +43,7 @@ Qt::KeyboardModifiers shortcutModifiers(Qt::KeyboardModifiers held)
     return held & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
 }
 
-bool matchesShortcut(const KeyPress& press, QKeyCombination shortcut, const Keymap* keymap)
+bool matchesShortcut(const KeyPress& press, QKeyCombination shortcut, const x11::Keymap* keymap)
 {
     // Exactly: Ctrl+Shift+Q is no Ctrl+Q, whatever Shift does to the key.
     if (shortcutModifiers(press.modifiers) != shortcut.keyboardModifiers())

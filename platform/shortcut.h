@@ -23,7 +23,9 @@
 
 namespace platform {
 
+namespace x11 {
 class Keymap;
+}
 
 struct KeyPress {
     int key; // as Qt read it; with a keymap only a non-letter shortcut looks at it
@@ -37,6 +39,6 @@ Qt::KeyboardModifiers shortcutModifiers(Qt::KeyboardModifiers held);
 
 // Whether the press is the shortcut, with the keymap the press was typed
 // with, or null where there is none.
-bool matchesShortcut(const KeyPress& press, QKeyCombination shortcut, const Keymap* keymap);
+bool matchesShortcut(const KeyPress& press, QKeyCombination shortcut, const x11::Keymap* keymap);
 
 } // namespace platform

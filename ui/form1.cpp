@@ -110,7 +110,7 @@ void TForm1::create(const form1::DirectControl& row)
     control->setGeometry(row.left, row.top, row.width, row.height);
 
     if constexpr (std::is_same_v<Control, TImage>) {
-        control->setPicture(std::make_unique<JpegImage>(m_background, m_screenDepth));
+        control->setPicture(std::make_unique<picture::JpegImage>(m_background, m_screenDepth));
     } else if constexpr (std::is_same_v<Control, TLabel>) {
         constexpr const form1::LabelRow& label = rowOf(form1::Labels, member);
         if (label.font)

@@ -38,7 +38,7 @@ public:
     // Builds the window. `screenDepth` is the screen's bits per pixel as read
     // at start; the background picture decodes to a palette at 8 or fewer.
     // `background` is the JPEG the window shows, the one the program carries
-    // unless a test hands in another. Throws platform::Error when its header
+    // unless a test hands in another. Throws base::Error when its header
     // cannot be read.
     TForm1(BandState& state, int screenDepth, QByteArray background = embeddedBackground());
 

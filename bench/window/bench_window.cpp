@@ -85,8 +85,8 @@ int main(int argc, char* argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    platform::prepareEnvironment();
-    platform::useEmbeddedFontsOnly();
+    app::prepareEnvironment();
+    app::useEmbeddedFontsOnly();
     platform::Application application(argc, argv, platform::Application::programName(argc, argv));
     BandState windowState;
 

@@ -6,7 +6,7 @@
 #include <xkbcommon/xkbcommon-x11.h>
 #include <xkbcommon/xkbcommon.h>
 
-namespace platform {
+namespace platform::x11 {
 
 namespace {
 
@@ -113,4 +113,4 @@ bool Keymap::groupTypes(int group, char32_t character) const
     return false;
 }
 
-} // namespace platform
+} // namespace platform::x11

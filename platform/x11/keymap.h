@@ -6,7 +6,7 @@
 struct xkb_keymap;
 struct xkb_state;
 
-namespace platform {
+namespace platform::x11 {
 
 // The keyboard's keymap: what each key types in each group. The shortcuts ask
 // it which key types a letter, and whether the active group has a key for the
@@ -49,4 +49,4 @@ private:
     xkb_keymap* m_keymap;
 };
 
-} // namespace platform
+} // namespace platform::x11

@@ -180,7 +180,7 @@ void TestArtwork::backgroundDecodesWithoutWarning()
     QCOMPARE(bare.warnings, 0);
     QCOMPARE(bare.image.size(), QSize(587, 404));
 
-    platform::JpegImage picture(jpeg, 24);
+    picture::JpegImage picture(jpeg, 24);
     QCOMPARE(QSize(picture.width(), picture.height()), QSize(587, 404));
     QImage canvas(587, 404, QImage::Format_RGB32);
     QPainter painter(&canvas);
@@ -315,7 +315,7 @@ void TestArtwork::iconDecodesAsQtReadsIt()
     QFETCH(QByteArray, ico);
     QFETCH(bool, decodes);
     const QImage ours =
-        platform::decodeIcon(reinterpret_cast<const uchar*>(ico.constData()), ico.size());
+        picture::decodeIcon(reinterpret_cast<const uchar*>(ico.constData()), ico.size());
     QCOMPARE(!ours.isNull(), decodes);
     if (!decodes)
         return;

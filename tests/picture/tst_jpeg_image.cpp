@@ -1,5 +1,5 @@
 #include "jpeg_fixtures.h"
-#include "picture/error.h"
+#include "base/error.h"
 #include "picture/jpeg_image.h"
 
 #include <QPainter>
@@ -7,7 +7,7 @@
 
 #include <jerror.h>
 
-using platform::JpegImage;
+using picture::JpegImage;
 
 namespace {
 
@@ -265,7 +265,7 @@ void TestJpegImage::headerErrorThrows()
     try {
         const JpegImage picture(bytes, 24);
         QFAIL("the header pass raised no error");
-    } catch (const platform::Error& error) {
+    } catch (const base::Error& error) {
         QCOMPARE(error.kind(), std::string("EJPEG"));
         QCOMPARE(QString::fromStdString(error.what()), QStringLiteral("JPEG error #%1").arg(code));
     }
@@ -280,7 +280,7 @@ void TestJpegImage::emptyPictureFailsOnItsFirstDrawOnly()
     try {
         drawInto(picture, canvas);
         QFAIL("the first draw raised no error");
-    } catch (const platform::Error& error) {
+    } catch (const base::Error& error) {
         QCOMPARE(QString::fromStdString(error.what()), QStringLiteral("JPEG error #%1").arg(int(JERR_INPUT_EMPTY)));
     }
     drawInto(picture, canvas);
@@ -318,7 +318,7 @@ void TestJpegImage::decodeErrorThrowsOnceAndKeepsTheBitmap()
     try {
         drawInto(picture, canvas);
         QFAIL("the first draw raised no error");
-    } catch (const platform::Error& error) {
+    } catch (const base::Error& error) {
         QCOMPARE(error.kind(), std::string("EJPEG"));
         QCOMPARE(QString::fromStdString(error.what()), QStringLiteral("JPEG error #%1").arg(code));
     }

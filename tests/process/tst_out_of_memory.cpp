@@ -51,17 +51,17 @@ private slots:
     {
         for (int run = 0; run < 50; ++run) {
             const Ending ending = runChild([] {
-                platform::exitOnOutOfMemory("resistor");
+                app::exitOnOutOfMemory("resistor");
                 std::atomic<bool> go = false;
                 std::vector<std::thread> threads;
                 for (int i = 0; i < 8; ++i)
                     threads.emplace_back([&go] {
                         while (!go)
                             ;
-                        platform::exitOutOfMemory();
+                        app::exitOutOfMemory();
                     });
                 go = true;
-                platform::exitOutOfMemory();
+                app::exitOutOfMemory();
             });
             QVERIFY(WIFEXITED(ending.status));
             QCOMPARE(WEXITSTATUS(ending.status), 1);

@@ -2,8 +2,8 @@
 
 #include "app/qt_messages.h"
 
-using platform::QtMessageFate;
-using platform::qtMessageFate;
+using app::QtMessageFate;
+using app::qtMessageFate;
 
 Q_DECLARE_METATYPE(QtMsgType)
 Q_DECLARE_METATYPE(QtMessageFate)

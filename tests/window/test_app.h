@@ -77,8 +77,8 @@ inline void quietenOffscreenWarnings()
 #define RESISTOR_TEST_MAIN(TestClass)                                                          \
     int main(int argc, char* argv[])                                                           \
     {                                                                                          \
-        platform::prepareEnvironment();                                                        \
-        platform::useEmbeddedFontsOnly();                                                      \
+        app::prepareEnvironment();                                                        \
+        app::useEmbeddedFontsOnly();                                                      \
         testing::quietenOffscreenWarnings();                                                   \
         platform::Application app(argc, argv, platform::Application::programName(argc, argv)); \
         platform::setErrorBoxHandler([](const QString& caption, const QString& text) {         \

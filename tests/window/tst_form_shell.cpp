@@ -8,7 +8,7 @@
 
 #include <functional>
 
-#include "picture/error.h"
+#include "base/error.h"
 #include "platform/push_button.h"
 #include "platform/x11/keymap.h"
 #include "test_app.h"
@@ -50,7 +50,7 @@ struct FaultyPaint : QWidget {
 
 // A window that cannot be built, as when its picture's header is damaged.
 struct BrokenForm : platform::TForm {
-    BrokenForm() { throw platform::Error("EJPEG", "JPEG error #53"); }
+    BrokenForm() { throw base::Error("EJPEG", "JPEG error #53"); }
 };
 
 } // namespace
@@ -259,8 +259,8 @@ private slots:
         QFETCH(bool, closes);
         Window w;
         if (!layouts.isEmpty()) {
-            std::shared_ptr<const platform::Keymap> keymap =
-                platform::Keymap::fromNames(qPrintable(layouts), qPrintable(variants));
+            std::shared_ptr<const platform::x11::Keymap> keymap =
+                platform::x11::Keymap::fromNames(qPrintable(layouts), qPrintable(variants));
             QVERIFY(keymap);
             w.form->setKeymap(keymap);
         }
@@ -333,7 +333,7 @@ private slots:
         auto* faulty = new platform::TButton(f.clientArea());
         faulty->setOnClick([&] {
             ++calls;
-            throw platform::Error("EJPEG", "JPEG error #53");
+            throw base::Error("EJPEG", "JPEG error #53");
         });
         faulty->setGeometry(300, 300, 50, 20);
         faulty->show();
@@ -353,7 +353,7 @@ private slots:
     {
         QTest::addColumn<std::function<void()>>("fail");
         QTest::addColumn<QString>("text");
-        QTest::newRow("std::exception") << std::function<void()>([] { throw platform::Error("EJPEG", "JPEG error #53"); })
+        QTest::newRow("std::exception") << std::function<void()>([] { throw base::Error("EJPEG", "JPEG error #53"); })
                                         << QStringLiteral("JPEG error #53.");
         QTest::newRow("anything else") << std::function<void()>([] { throw 53; }) << QStringLiteral("Unknown error.");
     }
@@ -393,7 +393,7 @@ private slots:
     void damagedPictureHeaderStopsTheWindowBeingBuilt()
     {
         BandState state;
-        QVERIFY_THROWS_EXCEPTION(platform::Error, TForm1(state, 24, QByteArray("not a JPEG")));
+        QVERIFY_THROWS_EXCEPTION(base::Error, TForm1(state, 24, QByteArray("not a JPEG")));
     }
 };
 

@@ -58,7 +58,7 @@ QList<Layout> listedLayouts()
 // One layout compiled once (compiling is most of the run time), and what each
 // key types pressed alone in its first group, as a user sees it: read through
 // xkbcommon's own key-press state rather than through the keymap's tables
-// that platform::Keymap reads.
+// that platform::x11::Keymap reads.
 class CompiledLayout {
 public:
     explicit CompiledLayout(const Layout& names)
@@ -82,7 +82,7 @@ public:
     CompiledLayout& operator=(const CompiledLayout&) = delete;
 
     bool valid() const { return m_state; }
-    std::unique_ptr<platform::Keymap> keymap() const { return platform::Keymap::of(m_keymap); }
+    std::unique_ptr<platform::x11::Keymap> keymap() const { return platform::x11::Keymap::of(m_keymap); }
     QString typedAlone(quint32 keycode) const
     {
         char buffer[64];
@@ -95,14 +95,14 @@ private:
     xkb_state* m_state = nullptr;
 };
 
-bool matches(const platform::Keymap& keymap, quint32 keycode, Qt::KeyboardModifiers modifiers)
+bool matches(const platform::x11::Keymap& keymap, quint32 keycode, Qt::KeyboardModifiers modifiers)
 {
     // The key Qt read is left out: with a keymap it must not count.
     return platform::matchesShortcut({Qt::Key_unknown, modifiers, keycode, 0}, ctrlQ, &keymap);
 }
 
 // The keys that Ctrl alone turns into Ctrl+Q.
-QList<quint32> ctrlQKeys(const platform::Keymap& keymap)
+QList<quint32> ctrlQKeys(const platform::x11::Keymap& keymap)
 {
     QList<quint32> keys;
     for (quint32 keycode = 8; keycode < 256; ++keycode) {
@@ -146,7 +146,7 @@ private slots:
             QSKIP("no symbols file for the layout");
         const CompiledLayout compiled({layout, variant});
         QVERIFY(compiled.valid());
-        const std::unique_ptr<platform::Keymap> keymap = compiled.keymap();
+        const std::unique_ptr<platform::x11::Keymap> keymap = compiled.keymap();
 
         QList<quint32> typingQ;
         for (quint32 keycode = 8; keycode < 256; ++keycode) {
@@ -200,8 +200,8 @@ private slots:
         QFETCH(QString, layout);
         QFETCH(QString, variant);
         QFETCH(int, keycode);
-        const std::unique_ptr<platform::Keymap> keymap =
-            platform::Keymap::fromNames(qPrintable(layout), qPrintable(variant));
+        const std::unique_ptr<platform::x11::Keymap> keymap =
+            platform::x11::Keymap::fromNames(qPrintable(layout), qPrintable(variant));
         QVERIFY(keymap);
         QCOMPARE(ctrlQKeys(*keymap), QList<quint32>{quint32(keycode)});
     }

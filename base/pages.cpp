@@ -4,7 +4,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-namespace platform {
+namespace base {
 
 void mapForWriting(const void* data, std::size_t size)
 {
@@ -21,4 +21,4 @@ void mapForWriting(const void* data, std::size_t size)
 #endif
 }
 
-} // namespace platform
+} // namespace base

@@ -3,7 +3,7 @@
 #include <QImage>
 #include <cstddef>
 
-namespace platform {
+namespace base {
 
 // Maps, in one call, the memory pages of a buffer that is about to be
 // written from end to end, such as a decoded picture or the window's backing
@@ -35,4 +35,4 @@ inline void writeAhead(QImage& image, uint pixel)
     image.fill(pixel);
 }
 
-} // namespace platform
+} // namespace base

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace platform {
+namespace base {
 
 // An error that the picture or the classic controls raise while the window
 // is built or while it handles an event. what() is the text shown to the
@@ -35,4 +35,4 @@ private:
     throw std::bad_alloc();
 }
 
-} // namespace platform
+} // namespace base
