@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QWidget>
+#include <QWindow>
 
 namespace platform {
 
@@ -18,18 +19,24 @@ FrameRule::State stateOf(Qt::WindowStates states)
 
 } // namespace
 
-FloatingSize::FloatingSize(QWidget& window, QSize size, bool maximiseOffered)
+FloatingSize::FloatingSize(QWidget& window, QSize size)
     : QObject(&window),
       m_window(window),
       m_rule(size)
 {
-    // The compositor's resize is a proposal that the window answers: it
-    // offers no resize the window must hold itself.
-    m_rule.setOffers({maximiseOffered, false});
+    // Until the compositor has placed the window it offers nothing the
+    // window can know of: the window maps fixed. The compositor's resize is a
+    // proposal that the window answers: it offers no resize the window must
+    // hold itself.
+    m_rule.setOffers({false, false});
     m_rule.reportState(stateOf(window.windowState()));
     m_rule.reportSize(window.size());
     settle();
     window.installEventFilter(this);
+    if (QWindow* native = window.windowHandle())
+        native->installEventFilter(this);
+    if (window.windowHandle() && window.windowHandle()->isExposed())
+        placed();
 }
 
 bool FloatingSize::eventFilter(QObject* watched, QEvent* event)
@@ -42,8 +49,31 @@ bool FloatingSize::eventFilter(QObject* watched, QEvent* event)
     } else if (watched == &m_window && event->type() == QEvent::Resize) {
         m_rule.reportSize(m_window.size());
         settle();
+    } else if (watched == &m_window && event->type() == QEvent::Show && !m_placed) {
+        if (QWindow* native = m_window.windowHandle())
+            native->installEventFilter(this);
+    } else if (watched == m_window.windowHandle() && event->type() == QEvent::Expose && !m_placed
+               && m_window.windowHandle()->isExposed()) {
+        placed();
     }
     return false;
+}
+
+void FloatingSize::placed()
+{
+    // The first frame goes out as the expose event is handled; once it is
+    // out the compositor has mapped the window, and maximise is taken as
+    // offered, as xdg-shell says of a compositor that does not list what it
+    // offers.
+    m_placed = true;
+    m_window.windowHandle()->removeEventFilter(this);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_rule.setOffers({true, false});
+            settle();
+        },
+        Qt::QueuedConnection);
 }
 
 void FloatingSize::settle()

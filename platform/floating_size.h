@@ -14,37 +14,40 @@ namespace platform {
 // maximised where the compositor offers that; the rule is frame_rule.h's.
 //
 // A Wayland window could keep its size only by announcing a maximum, and a
-// compositor calls a window with a maximum not maximizable. So where
-// maximise is offered only the minimum is announced (Minimum), and a size
-// proposed to a floating window (an interactive resize, a script, a restore
-// to some other size) is a suggestion, which the window answers with its
-// own size, as xdg-shell allows. Where the compositor offers no maximise
-// there is none to keep, and the window announces min = max (Fixed), as
-// xdg-shell says a fixed window does. A maximised or fullscreen configure
-// is binding whenever it comes, the first included: the window grows,
-// nothing inside moving, navy beyond. Qt applies a configure's state before
-// its size, and the size before the window sees it; the answer follows
-// within that resize event, before anything is painted at the proposed
-// size. Tiled states count as floating: Qt reports them apart from the
-// window's states.
+// compositor calls a window with a maximum not maximizable. The compositor
+// cannot say whether it offers maximise before the window is mapped (and
+// Qt's xdg-shell binding hears no list of capabilities at all), while some
+// compositors (sway) float a window only if it maps with min = max. So the
+// window maps fixed (Fixed), and once its first frame is out takes maximise
+// as offered, as xdg-shell says of a compositor that lists nothing, and
+// announces only the minimum (Minimum). A size proposed to a floating window
+// (an interactive resize, a script, a restore to some other size, a tile) is
+// a suggestion, which the window answers with its own size, as xdg-shell
+// allows. A maximised or fullscreen configure is binding whenever it comes,
+// the first included: the window grows, nothing inside moving, navy beyond.
+// Qt applies a configure's state before its size, and the size before the
+// window sees it; the answer follows within that resize event, before
+// anything is painted at the proposed size. Tiled states count as floating:
+// Qt reports them apart from the window's states.
 //
 // The form uses it on Wayland only: on X the frame hints fix the size
 // (x11/frame.h).
 class FloatingSize : public QObject {
 public:
     // Watches `window` and keeps it at `size` whenever it floats; the window
-    // takes `size` as its minimum, and as its maximum too unless the
-    // compositor offers maximise.
-    FloatingSize(QWidget& window, QSize size, bool maximiseOffered = true);
+    // takes `size` as its minimum, and as its maximum too until it is mapped.
+    FloatingSize(QWidget& window, QSize size);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void placed();
     void settle();
 
     QWidget& m_window;
     FrameRule m_rule;
+    bool m_placed = false;
 };
 
 } // namespace platform

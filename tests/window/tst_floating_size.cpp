@@ -64,8 +64,9 @@ private slots:
         Window w;
         TForm1& f = *w.form;
         new platform::FloatingSize(f, f.size());
+        // Mapped, it takes maximise as offered: the minimum alone.
         QCOMPARE(f.minimumSize(), own);
-        QCOMPARE(f.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+        QTRY_COMPARE(f.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
         ResizeLog log(f);
         configure(f, states, proposed);
         // The answer follows the proposed size at once, within its resize
@@ -79,6 +80,20 @@ private slots:
             QVERIFY(f.width() > own.width() && f.height() > own.height());
         }
         QCOMPARE(f.windowState(), states);
+    }
+
+    void fixedUntilMapped()
+    {
+        // A compositor that floats only a window mapped with min = max
+        // (sway) floats this one; once it is mapped it can be maximised.
+        BandState state;
+        TForm1 f(state, 24);
+        new platform::FloatingSize(f, f.size());
+        QCOMPARE(f.minimumSize(), own);
+        QCOMPARE(f.maximumSize(), own);
+        f.show();
+        QTRY_COMPARE(f.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+        QCOMPARE(f.minimumSize(), own);
     }
 
     void maximisedItGrowsInNavyAndRestoredItIsItsOwnSize()
