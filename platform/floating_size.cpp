@@ -7,38 +7,54 @@ namespace platform {
 
 namespace {
 
-// What the window answers a size the compositor gave: that size when the
-// window is maximised or fullscreen, else its own.
-QSize answer(Qt::WindowStates states, QSize given, QSize own)
+FrameRule::State stateOf(Qt::WindowStates states)
 {
-    return states & (Qt::WindowMaximized | Qt::WindowFullScreen) ? given : own;
+    if (states & Qt::WindowFullScreen)
+        return FrameRule::State::FullScreen;
+    if (states & Qt::WindowMaximized)
+        return FrameRule::State::Maximised;
+    return FrameRule::State::Floating;
 }
 
 } // namespace
 
-FloatingSize::FloatingSize(QWidget& window, QSize size)
+FloatingSize::FloatingSize(QWidget& window, QSize size, bool maximiseOffered)
     : QObject(&window),
       m_window(window),
-      m_size(size)
+      m_rule(size)
 {
-    // A minimum alone keeps the window maximizable: the compositor is told
-    // no maximum (set_max_size 0 0).
-    window.setMinimumSize(size);
+    // The compositor's resize is a proposal that the window answers: it
+    // offers no resize the window must hold itself.
+    m_rule.setOffers({maximiseOffered, false});
+    m_rule.reportState(stateOf(window.windowState()));
+    m_rule.reportSize(window.size());
+    settle();
     window.installEventFilter(this);
 }
 
 bool FloatingSize::eventFilter(QObject* watched, QEvent* event)
 {
-    // The state comes before the size of the same configure, so at each
-    // resize the window's state is the one the size was given for; leaving
-    // the maximised state with a size not the window's own is answered at
-    // the state change.
-    if (watched == &m_window && (event->type() == QEvent::Resize || event->type() == QEvent::WindowStateChange)) {
-        const QSize wanted = answer(m_window.windowState(), m_window.size(), m_size);
-        if (wanted != m_window.size())
-            m_window.resize(wanted);
+    // Each event tells the whole state or the whole size of a configure
+    // already applied: the rule settles at once.
+    if (watched == &m_window && event->type() == QEvent::WindowStateChange) {
+        m_rule.reportState(stateOf(m_window.windowState()));
+        settle();
+    } else if (watched == &m_window && event->type() == QEvent::Resize) {
+        m_rule.reportSize(m_window.size());
+        settle();
     }
     return false;
+}
+
+void FloatingSize::settle()
+{
+    const FrameRule::Answer answer = m_rule.settle();
+    const QSize own = m_rule.ownSize();
+    // set_max_size 0 0 is no maximum.
+    m_window.setMinimumSize(own);
+    m_window.setMaximumSize(answer.hints == FrameRule::Hints::Fixed ? own : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    if (answer.askOwnSize)
+        m_window.resize(own);
 }
 
 } // namespace platform

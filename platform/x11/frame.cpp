@@ -1,11 +1,12 @@
 #include "frame.h"
 
 #include "connection.h"
+#include "platform/frame_rule.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QObject>
+#include <QPoint>
 #include <QSize>
 #include <QWidget>
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 #include <xcb/xcb.h>
 
@@ -38,57 +40,81 @@ enum : std::uint32_t {
     DecorMaximize = 1u << 6,
 };
 
-// The resize increment: the largest coordinate X has, so that the base size
-// plus one increment is out of reach on every screen.
-constexpr int unreachableIncrement = 32767;
-
 // The atoms the frame uses, asked for together: one round trip to the
 // server rather than one each.
 struct Atoms {
-    xcb_atom_t motifHints;
-    xcb_atom_t allowedActions;
-    xcb_atom_t resize;
-    xcb_atom_t state;
-    std::array<xcb_atom_t, 2> maximiseActions;
-    std::array<xcb_atom_t, 2> maximisedStates;
+    enum Name {
+        MotifHints,
+        Supported,
+        AllowedActions,
+        ActionResize,
+        ActionMaximiseHorz,
+        ActionMaximiseVert,
+        State,
+        MaximisedHorz,
+        MaximisedVert,
+        FullScreen,
+        FrameExtents,
+        Count
+    };
+    static constexpr std::array<const char*, Count> names = {
+        "_MOTIF_WM_HINTS",
+        "_NET_SUPPORTED",
+        "_NET_WM_ALLOWED_ACTIONS",
+        "_NET_WM_ACTION_RESIZE",
+        "_NET_WM_ACTION_MAXIMIZE_HORZ",
+        "_NET_WM_ACTION_MAXIMIZE_VERT",
+        "_NET_WM_STATE",
+        "_NET_WM_STATE_MAXIMIZED_HORZ",
+        "_NET_WM_STATE_MAXIMIZED_VERT",
+        "_NET_WM_STATE_FULLSCREEN",
+        "_NET_FRAME_EXTENTS",
+    };
+    std::array<xcb_atom_t, Count> atoms{};
+
+    xcb_atom_t operator[](Name name) const { return atoms[name]; }
 };
 
 Atoms internAtoms(xcb_connection_t* connection)
 {
-    constexpr std::array names = {"_MOTIF_WM_HINTS",
-                                  "_NET_WM_ALLOWED_ACTIONS",
-                                  "_NET_WM_ACTION_RESIZE",
-                                  "_NET_WM_STATE",
-                                  "_NET_WM_ACTION_MAXIMIZE_HORZ",
-                                  "_NET_WM_ACTION_MAXIMIZE_VERT",
-                                  "_NET_WM_STATE_MAXIMIZED_HORZ",
-                                  "_NET_WM_STATE_MAXIMIZED_VERT"};
-    std::array<xcb_intern_atom_cookie_t, names.size()> cookies{};
-    for (std::size_t i = 0; i < names.size(); ++i)
-        cookies[i] = xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(strlen(names[i])), names[i]);
-    std::array<xcb_atom_t, names.size()> atoms{};
-    for (std::size_t i = 0; i < names.size(); ++i) {
+    std::array<xcb_intern_atom_cookie_t, Atoms::Count> cookies{};
+    for (std::size_t i = 0; i < cookies.size(); ++i)
+        cookies[i] = xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(Atoms::names[i])),
+                                     Atoms::names[i]);
+    Atoms atoms;
+    for (std::size_t i = 0; i < cookies.size(); ++i) {
         xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookies[i], nullptr);
-        atoms[i] = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+        atoms.atoms[i] = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
         free(reply);
     }
-    return {atoms[0], atoms[1], atoms[2], atoms[3], {atoms[4], atoms[5]}, {atoms[6], atoms[7]}};
+    return atoms;
 }
 
-// A property of 32-bit items (atoms, cardinals, window ids); empty when the
-// window does not have it.
-std::vector<std::uint32_t> propertyItems(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property)
+// A property of 32-bit items (atoms, cardinals); nullopt when the window
+// does not have it, which is not the same as having it empty.
+std::optional<std::vector<std::uint32_t>> propertyItems(xcb_connection_t* connection, xcb_window_t window,
+                                                        xcb_atom_t property)
 {
     const auto cookie = xcb_get_property(connection, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024);
     xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, cookie, nullptr);
-    std::vector<std::uint32_t> items;
+    std::optional<std::vector<std::uint32_t>> items;
     if (reply && reply->format == 32) {
-        items.resize(static_cast<std::size_t>(xcb_get_property_value_length(reply)) / sizeof(std::uint32_t));
-        if (!items.empty())
-            std::memcpy(items.data(), xcb_get_property_value(reply), items.size() * sizeof(std::uint32_t));
+        items.emplace(static_cast<std::size_t>(xcb_get_property_value_length(reply)) / sizeof(std::uint32_t));
+        if (!items->empty())
+            std::memcpy(items->data(), xcb_get_property_value(reply), items->size() * sizeof(std::uint32_t));
     }
     free(reply);
     return items;
+}
+
+bool contains(const std::vector<std::uint32_t>& items, xcb_atom_t atom)
+{
+    return std::find(items.begin(), items.end(), atom) != items.end();
+}
+
+xcb_window_t rootOf(xcb_connection_t* connection)
+{
+    return xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
 }
 
 void setMotifHints(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t hintsAtom, bool allowResize)
@@ -103,54 +129,29 @@ void setMotifHints(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t
     };
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, hintsAtom, hintsAtom, 32,
                         static_cast<std::uint32_t>(hints.size()), hints.data());
-    xcb_flush(connection);
 }
 
-// Fixes the size through the normal hints: the base and minimum size are the
-// window's size, and one increment more is out of reach. Qt writes
-// WM_NORMAL_HINTS itself, again on every change of geometry, so this goes
-// through Qt; it passes the base size and increment on only to a native
-// window that exists already.
-void setSizeIncrements(QWidget& window, QSize size, bool on)
-{
-    window.setMinimumSize(size);
-    window.setBaseSize(size);
-    window.setSizeIncrement(on ? QSize(unreachableIncrement, unreachableIncrement) : QSize(0, 0));
-}
-
-// Watches what the window manager does with the window and answers it,
-// rather than going by the window manager's name:
-//
-// - when it withholds maximise from a window that may not be resized
-//   (openbox does), the Motif hints allow resizing after all;
-// - when it offers resizing although they forbid it (mutter and kwin ignore
-//   them, and openbox after the first answer), the resize increments fix the
-//   size;
-// - a maximised window has no size to hold: the increments go while the
-//   window manager says the window is maximised, and come back once it is
-//   not. A window manager that holds a maximised window to the increments
-//   (kwin does) configures it at the designed size when it maximises it; the
-//   window then asks to be maximised again, free of them, by a request to
-//   restore and maximise it that the window manager takes in one go.
-//
-// Increments are not for every window manager: icewm applies them to a
-// maximised window too and honours the Motif hints, as do xfwm4 and fluxbox;
-// they do not offer resizing, and get none. The window manager states the
-// actions as soon as it manages the window, so the answers are in place
-// before anyone can drag or maximise it. Window managers set the maximised
-// state before they configure the maximised size, so the first configure
-// after the state tells what they did.
+// Carries out the rule over the X connection: reads what the window manager
+// reports, settles the rule once the events that came with a report are
+// handled, and applies its answer.
 class FrameWatch : public QObject, public QAbstractNativeEventFilter {
 public:
-    FrameWatch(QWidget& window, xcb_connection_t* connection, const Atoms& atoms)
+    FrameWatch(QWidget& window, xcb_connection_t* connection)
         : QObject(&window),
           m_widget(window),
-          m_size(window.size()),
+          m_rule(window.size()),
+          m_designedPlace(window.pos()),
           m_connection(connection),
           m_window(static_cast<xcb_window_t>(window.winId())),
-          m_atoms(atoms)
+          m_root(rootOf(connection)),
+          m_atoms(internAtoms(connection))
     {
+        setMotifHints(m_connection, m_window, m_atoms[Atoms::MotifHints], false);
+        readRoot();
         QCoreApplication::instance()->installNativeEventFilter(this);
+        // The window manager reads the hints as it manages the window: they
+        // are in place before it is shown.
+        settle();
     }
 
     ~FrameWatch() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
@@ -161,22 +162,29 @@ public:
             return false;
         const auto* event = static_cast<const xcb_generic_event_t*>(message);
         switch (event->response_type & 0x7f) {
-        case XCB_PROPERTY_NOTIFY: {
-            const auto* property = reinterpret_cast<const xcb_property_notify_event_t*>(event);
-            if (property->window != m_window)
-                break;
-            if (property->atom == m_atoms.allowedActions && property->state == XCB_PROPERTY_NEW_VALUE)
-                answerActions(propertyItems(m_connection, m_window, m_atoms.allowedActions));
-            else if (property->atom == m_atoms.state)
-                answerState(propertyItems(m_connection, m_window, m_atoms.state));
+        case XCB_PROPERTY_NOTIFY:
+            propertyChanged(*reinterpret_cast<const xcb_property_notify_event_t*>(event));
             break;
-        }
         case XCB_CONFIGURE_NOTIFY: {
             const auto* configure = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
-            if (configure->window == m_window)
-                answerConfigure(QSize(configure->width, configure->height));
+            if (configure->window == m_window) {
+                m_rule.reportSize(QSize(configure->width, configure->height));
+                settleSoon();
+            } else if (configure->window == m_root) {
+                m_screen = QSize(configure->width, configure->height);
+                m_hintsApplied.reset(); // the steps reach the new size
+                settleSoon();
+            }
             break;
         }
+        case XCB_EXPOSE:
+            // Shown: the frame around the window is mapped too, at the
+            // place the window manager chose.
+            if (reinterpret_cast<const xcb_expose_event_t*>(event)->window == m_window && !m_shown) {
+                m_shown = true;
+                settleSoon();
+            }
+            break;
         default:
             break;
         }
@@ -184,98 +192,232 @@ public:
     }
 
 private:
-    void answerActions(const std::vector<std::uint32_t>& actions)
+    void propertyChanged(const xcb_property_notify_event_t& property)
     {
-        const auto offers = [&actions](xcb_atom_t action) {
-            return std::find(actions.begin(), actions.end(), action) != actions.end();
-        };
-        if (!m_resizeAllowed && !offers(m_atoms.maximiseActions[0]) && !offers(m_atoms.maximiseActions[1])) {
-            setMotifHints(m_connection, m_window, m_atoms.motifHints, true);
-            m_resizeAllowed = true;
+        if (property.window == m_root && property.atom == m_atoms[Atoms::Supported]) {
+            readRoot(); // another window manager
+        } else if (property.window != m_window) {
+            return;
+        } else if (property.atom == m_atoms[Atoms::AllowedActions]) {
+            readActions();
+        } else if (property.atom == m_atoms[Atoms::State]) {
+            const auto state = propertyItems(m_connection, m_window, m_atoms[Atoms::State]).value_or(Items{});
+            const bool maximised = contains(state, m_atoms[Atoms::MaximisedHorz])
+                && contains(state, m_atoms[Atoms::MaximisedVert]);
+            m_rule.reportState(contains(state, m_atoms[Atoms::FullScreen]) ? FrameRule::State::FullScreen
+                               : maximised                                 ? FrameRule::State::Maximised
+                                                                           : FrameRule::State::Floating);
+        } else if (property.atom != m_atoms[Atoms::FrameExtents]) {
+            return;
         }
-        if (!m_resizeOffered && offers(m_atoms.resize)) {
-            m_resizeOffered = true;
-            updateIncrements();
+        settleSoon();
+    }
+
+    using Items = std::vector<std::uint32_t>;
+
+    void readRoot()
+    {
+        const Items supported = propertyItems(m_connection, m_root, m_atoms[Atoms::Supported]).value_or(Items{});
+        m_maximiseSupported = contains(supported, m_atoms[Atoms::MaximisedHorz])
+            && contains(supported, m_atoms[Atoms::MaximisedVert]);
+        m_actionsPublished = contains(supported, m_atoms[Atoms::AllowedActions]);
+        const xcb_setup_t* setup = xcb_get_setup(m_connection);
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(setup).data;
+        m_screen = QSize(screen->width_in_pixels, screen->height_in_pixels);
+        updateOffers();
+    }
+
+    void readActions()
+    {
+        const auto actions = propertyItems(m_connection, m_window, m_atoms[Atoms::AllowedActions]);
+        if (!actions)
+            return;
+        m_actionsPublished = true;
+        m_resizeOffered = contains(*actions, m_atoms[Atoms::ActionResize]);
+        const bool maximiseOffered = contains(*actions, m_atoms[Atoms::ActionMaximiseHorz])
+            || contains(*actions, m_atoms[Atoms::ActionMaximiseVert]);
+        // Openbox offers maximise only to a window it may resize.
+        if (!maximiseOffered && m_maximiseSupported && !m_motifResize) {
+            setMotifHints(m_connection, m_window, m_atoms[Atoms::MotifHints], true);
+            m_motifResize = true;
+        }
+        updateOffers();
+    }
+
+    void updateOffers()
+    {
+        m_rule.setOffers({m_maximiseSupported && m_actionsPublished, m_resizeOffered});
+        settleSoon();
+    }
+
+    // The events that came with a report are handled first: the answer is
+    // taken from the state and the size together.
+    void settleSoon()
+    {
+        if (m_settlePending)
+            return;
+        m_settlePending = true;
+        QMetaObject::invokeMethod(this, [this] { settle(); }, Qt::QueuedConnection);
+    }
+
+    void settle()
+    {
+        m_settlePending = false;
+        const FrameRule::Answer answer = m_rule.settle();
+        // The hints go first: the window manager reads them before it takes
+        // the requests below.
+        applyHints(answer.hints);
+        if (answer.askOwnSize) {
+            const std::array<std::uint32_t, 2> size = {static_cast<std::uint32_t>(m_rule.ownSize().width()),
+                                                       static_cast<std::uint32_t>(m_rule.ownSize().height())};
+            xcb_configure_window(m_connection, m_window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                                 size.data());
+        }
+        if (answer.askStateAgain)
+            askStateAgain();
+        if (m_shown && !m_placeChecked && m_rule.state() == FrameRule::State::Floating)
+            checkPlace();
+        xcb_flush(m_connection);
+    }
+
+    // Qt writes WM_NORMAL_HINTS itself, again on every change of geometry,
+    // so the hints go through Qt; it passes the base size and increment on
+    // only to a native window that exists already.
+    void applyHints(FrameRule::Hints hints)
+    {
+        if (m_hintsApplied == hints)
+            return;
+        m_hintsApplied = hints;
+        const QSize own = m_rule.ownSize();
+        const QSize none(0, 0);
+        switch (hints) {
+        case FrameRule::Hints::Fixed:
+            m_widget.setBaseSize(none);
+            m_widget.setSizeIncrement(none);
+            m_widget.setMinimumSize(own);
+            m_widget.setMaximumSize(own);
+            break;
+        case FrameRule::Hints::Minimum:
+            m_widget.setBaseSize(none);
+            m_widget.setSizeIncrement(none);
+            m_widget.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+            m_widget.setMinimumSize(own);
+            break;
+        case FrameRule::Hints::Stepped: {
+            // One step from the window's size reaches the screen's, the
+            // maximum stops it there.
+            const QSize reach = m_screen.expandedTo(own);
+            const QSize step = (reach - own).expandedTo(QSize(1, 1));
+            m_widget.setMinimumSize(own);
+            m_widget.setMaximumSize(own + step);
+            m_widget.setBaseSize(own);
+            m_widget.setSizeIncrement(step);
+            break;
+        }
         }
     }
 
-    void answerState(const std::vector<std::uint32_t>& state)
+    void askStateAgain()
     {
-        const auto has = [&state](xcb_atom_t atom) { return std::find(state.begin(), state.end(), atom) != state.end(); };
-        const bool maximised = has(m_atoms.maximisedStates[0]) && has(m_atoms.maximisedStates[1]);
-        if (maximised == m_maximised)
-            return;
-        m_maximised = maximised;
-        // The configure that follows the maximised state shows whether the
-        // window manager held the window to the increments; it follows only
-        // if they were in force.
-        m_checkNextConfigure = maximised && m_incrementsSet && !m_askingAgain;
-        updateIncrements();
-    }
-
-    void answerConfigure(QSize size)
-    {
-        if (m_askingAgain && size != m_size) {
-            m_askingAgain = false; // maximised at last
-            return;
-        }
-        if (!m_checkNextConfigure)
-            return;
-        m_checkNextConfigure = false;
-        if (m_maximised && size == m_size)
-            askToBeMaximisedAgain();
-    }
-
-    void askToBeMaximisedAgain()
-    {
-        // The increments are gone by now (the window manager reads the
-        // hints before these requests): it restores the window and
-        // maximises it anew. The restored state in between is not answered
-        // with the increments, which would hold the window again.
-        m_askingAgain = true;
+        // Removed and added again, in two requests that the window manager
+        // takes in order: it restores the window and applies the state anew
+        // under the hints now in force.
+        std::array<xcb_atom_t, 2> atoms = {m_atoms[Atoms::MaximisedHorz], m_atoms[Atoms::MaximisedVert]};
+        if (m_rule.state() == FrameRule::State::FullScreen)
+            atoms = {m_atoms[Atoms::FullScreen], XCB_ATOM_NONE};
         for (const std::uint32_t action : {0u /* remove */, 1u /* add */}) {
             xcb_client_message_event_t request{};
             request.response_type = XCB_CLIENT_MESSAGE;
             request.format = 32;
             request.window = m_window;
-            request.type = m_atoms.state;
+            request.type = m_atoms[Atoms::State];
             request.data.data32[0] = action;
-            request.data.data32[1] = m_atoms.maximisedStates[0];
-            request.data.data32[2] = m_atoms.maximisedStates[1];
+            request.data.data32[1] = atoms[0];
+            request.data.data32[2] = atoms[1];
             request.data.data32[3] = 1; // from an application
-            xcb_send_event(m_connection, 0, rootOf(m_connection),
+            xcb_send_event(m_connection, 0, m_root,
                            XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                            reinterpret_cast<const char*>(&request));
         }
-        xcb_flush(m_connection);
     }
 
-    void updateIncrements()
+    // Where the client's corner is on the screen, and how far the frame
+    // reaches beyond it to the left and above: the frame extents the window
+    // manager declares, or the frame window's corner where it declares none.
+    struct Place {
+        QPoint client;
+        QPoint frame;
+    };
+
+    std::optional<Place> place()
     {
-        const bool wanted = m_resizeOffered && !m_maximised && !m_askingAgain;
-        if (wanted == m_incrementsSet)
+        const auto cookie = xcb_translate_coordinates(m_connection, m_window, m_root, 0, 0);
+        xcb_translate_coordinates_reply_t* client = xcb_translate_coordinates_reply(m_connection, cookie, nullptr);
+        if (!client)
+            return std::nullopt;
+        const QPoint clientCorner(client->dst_x, client->dst_y);
+        free(client);
+        const auto extents = propertyItems(m_connection, m_window, m_atoms[Atoms::FrameExtents]);
+        if (extents && extents->size() == 4)
+            return Place{clientCorner,
+                         clientCorner - QPoint(static_cast<int>((*extents)[0]), static_cast<int>((*extents)[2]))};
+
+        xcb_window_t frame = m_window;
+        for (;;) {
+            xcb_query_tree_reply_t* tree
+                = xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, frame), nullptr);
+            if (!tree)
+                return std::nullopt;
+            const xcb_window_t parent = tree->parent;
+            free(tree);
+            if (parent == m_root || parent == XCB_WINDOW_NONE)
+                break;
+            frame = parent;
+        }
+        xcb_get_geometry_reply_t* geometry
+            = xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, frame), nullptr);
+        if (!geometry)
+            return std::nullopt;
+        const Place found{clientCorner, QPoint(geometry->x, geometry->y)};
+        free(geometry);
+        return found;
+    }
+
+    // A window manager may place the client's corner where the frame's was
+    // asked for. Looked at until the frame is seen where it belongs or is
+    // moved there once; a window manager that frames the window in steps
+    // shows other places on the way, which are not answered.
+    void checkPlace()
+    {
+        const std::optional<Place> found = place();
+        if (!found)
             return;
-        setSizeIncrements(m_widget, m_size, wanted);
-        m_incrementsSet = wanted;
-        xcb_flush(m_connection);
-    }
-
-    static xcb_window_t rootOf(xcb_connection_t* connection)
-    {
-        return xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        if (found->frame == m_designedPlace) {
+            m_placeChecked = true;
+        } else if (found->client == m_designedPlace && found->frame != found->client) {
+            m_placeChecked = true;
+            // Asked for the designed place less the frame's reach, the
+            // client's corner lands there and the frame's at the place.
+            m_widget.move(m_designedPlace + (m_designedPlace - found->frame));
+        }
     }
 
     QWidget& m_widget;
-    QSize m_size;
+    FrameRule m_rule;
+    QPoint m_designedPlace;
     xcb_connection_t* m_connection;
     xcb_window_t m_window;
+    xcb_window_t m_root;
     Atoms m_atoms;
-    bool m_resizeAllowed = false;
+    QSize m_screen;
+    std::optional<FrameRule::Hints> m_hintsApplied;
+    bool m_maximiseSupported = false;
+    bool m_actionsPublished = false;
     bool m_resizeOffered = false;
-    bool m_incrementsSet = false;
-    bool m_maximised = false;
-    bool m_checkNextConfigure = false;
-    bool m_askingAgain = false;
+    bool m_motifResize = false;
+    bool m_settlePending = false;
+    bool m_shown = false;
+    bool m_placeChecked = false;
 };
 
 } // namespace
@@ -285,13 +427,7 @@ void setFixedFrame(QWidget& window)
     xcb_connection_t* connection = x11::connection();
     if (!connection)
         return;
-
-    const auto id = static_cast<xcb_window_t>(window.winId());
-    const Atoms atoms = internAtoms(connection);
-    if (atoms.motifHints == XCB_ATOM_NONE)
-        return;
-    setMotifHints(connection, id, atoms.motifHints, false);
-    new FrameWatch(window, connection, atoms); // owned by the window
+    new FrameWatch(window, connection); // owned by the window
 }
 
 } // namespace platform::x11

@@ -5,25 +5,43 @@ class QWidget;
 namespace platform::x11 {
 
 // Asks the X window manager for a frame that cannot be dragged to another
-// size but can still be maximised, minimised, moved and closed.
+// size but can still be maximised, minimised, moved and closed, by the rule
+// of frame_rule.h, fed with what the window manager reports:
 //
-// The Motif hints leave out resizing, which xfwm4, icewm and fluxbox honour:
-// the frame has no resize handles. Fixing the size through a maximum size
-// equal to the minimum would forbid maximising too. Where the window manager
-// offers resizing anyway (mutter and kwin ignore that part of the Motif
-// hints), the normal hints fix the size by the ICCCM's resize increments:
-// the base and minimum size are the window's size and one increment more is
-// out of reach, so no drag changes the size, during the drag as after it.
-// The increments hold only while the window is not maximised; a window
-// manager that held the window to them as it maximised it is asked again.
-// Openbox offers maximise only to a window that the Motif hints let it
-// resize: where maximise is withheld so, they allow resizing and the
-// increments hold the size. Each answer follows what the window manager
-// states and configures (see frame.cpp), never its name.
+// What it reports                               what the rule is told
+// --------------------------------------------  ---------------------------------
+// _NET_WM_STATE_MAXIMIZED_HORZ and _VERT in     maximise is offered, where the
+//   the root's _NET_SUPPORTED, and                window manager also publishes
+//   _NET_WM_ALLOWED_ACTIONS published (listed     the actions: one that does not
+//   in _NET_SUPPORTED, or on the window)          cannot say what it offers, and
+//                                                 a fixed window floats there
+// _NET_WM_ACTION_RESIZE in the window's         resize is offered (the Motif
+//   allowed actions                               hints forbid it, and xfwm4,
+//                                                 icewm and fluxbox honour that)
+// _NET_WM_STATE: both MAXIMIZED, FULLSCREEN     the state
+// ConfigureNotify                               the size
+//
+// Each report is read as it comes and the rule settles once the events
+// pending with it are handled, so a window manager that sets the state
+// after the size (fvwm3) is answered as one that sets it before.
+//
+// Hints: Fixed is min = max; Minimum a minimum alone; Stepped a base and
+// minimum of the window's size with a resize increment and a maximum that
+// reach the screen's size in one step and no further, so that no drag
+// changes the size and no window manager that applies the increments
+// (evilwm's keyboard resize, kwin's maximise) can make the window larger
+// than the screen. The Motif hints leave out resizing; a window manager
+// that then withholds maximise while it offers it (openbox) is allowed
+// resizing by them, and the rule holds the size.
+//
+// Once the window is mapped, where its frame's corner ended up (the client
+// less _NET_FRAME_EXTENTS, or the frame window without them) is compared
+// with where it was asked for, and the window is moved once by the
+// difference: a window manager may place by the client's corner.
 //
 // Does nothing on other platforms. Creates the native window if it does not
-// exist yet; call it once, after the window has its final size and before it
-// is shown.
+// exist yet; call it once, after the window has its final size and place and
+// before it is shown.
 void setFixedFrame(QWidget& window);
 
 } // namespace platform::x11

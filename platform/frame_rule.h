@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QSize>
+
+namespace platform {
+
+// The fixed frame's one rule, for every window manager and compositor: what
+// the desktop says it offers decides the size hints, and the window's state
+// and size as they are now decide the answer. The desktop's side (X11 in
+// x11/frame.cpp, Wayland in floating_size.cpp) reads what it reports, feeds
+// it here in whatever order it came, and carries the answer out.
+//
+// What the desktop offers             while floating            maximised or full screen
+// ----------------------------------  ------------------------  ------------------------
+// no maximise                         Fixed: min = max = own    Minimum
+// maximise, no resize                 Minimum: min = own        Minimum
+// maximise and resize                 Stepped: min = base =     Minimum
+//                                     own, one step reaches
+//                                     the screen's size at most
+//
+// The state and size now               the answer
+// -----------------------------------  ----------------------------------------
+// floating at its own size             none
+// floating at another size             ask for the own size, once for that size
+// maximised or full screen, held at    ask for the same state again: the desktop
+//   its own width or height under      applied the hints to it; Minimum is in
+//   Fixed or Stepped hints             force by then
+// maximised or full screen, larger     none: it grows, navy beyond the picture
+//
+// A window manager may tell the state before the size or after it: the
+// answer is taken once both are in (settle()), from the hints the desktop
+// had when it chose them, so either order ends the same. While the state
+// is asked for again, the passing restore is not answered, and the steps
+// stay off until the desktop has told both changes.
+class FrameRule {
+public:
+    enum class State { Floating, Maximised, FullScreen };
+    enum class Hints { Fixed, Minimum, Stepped };
+
+    struct Offers {
+        bool maximise = false;
+        // The desktop lets the user drag the window to another size itself.
+        bool resize = false;
+    };
+
+    struct Answer {
+        Hints hints;
+        bool askOwnSize = false;
+        bool askStateAgain = false;
+    };
+
+    explicit FrameRule(QSize own) : m_own(own), m_size(own) {}
+
+    QSize ownSize() const { return m_own; }
+    State state() const { return m_state; }
+    // The hints in force, as the last answer set them.
+    Hints hints() const { return m_hints; }
+
+    // What the desktop reports, in any order; each report of the state
+    // counts, even one that repeats it.
+    void setOffers(Offers offers) { m_offers = offers; }
+    void reportState(State state);
+    void reportSize(QSize size) { m_size = size; }
+
+    // The answer to everything reported so far.
+    Answer settle();
+
+private:
+    Hints wantedHints() const;
+
+    QSize m_own;
+    QSize m_size;
+    QSize m_answered; // the size last answered with the own size
+    Offers m_offers;
+    State m_state = State::Floating;
+    Hints m_hints = Hints::Fixed;
+    bool m_askingAgain = false;
+    int m_statesSinceAsked = 0;
+};
+
+} // namespace platform

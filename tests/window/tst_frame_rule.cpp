@@ -1,0 +1,143 @@
+#include <QTest>
+
+#include "platform/frame_rule.h"
+
+using platform::FrameRule;
+using Hints = FrameRule::Hints;
+using State = FrameRule::State;
+
+namespace {
+
+constexpr QSize own(587, 422);
+constexpr QSize big(1018, 720);
+
+// One report from the desktop, or the point where the events pending with
+// it have been handled and the rule settles.
+struct Step {
+    enum Kind { Offers, StateIs, SizeIs, Settle } kind;
+    FrameRule::Offers offers{};
+    State state = State::Floating;
+    QSize size;
+};
+
+Step offers(bool maximise, bool resize) { return {Step::Offers, {maximise, resize}, State::Floating, {}}; }
+Step state(State s) { return {Step::StateIs, {}, s, {}}; }
+Step size(QSize s) { return {Step::SizeIs, {}, State::Floating, s}; }
+const Step settle{Step::Settle, {}, State::Floating, {}};
+
+// What the desktop's side would do at each settle, as one line.
+QString answerText(const FrameRule::Answer& answer)
+{
+    static const char* const hints[] = {"Fixed", "Minimum", "Stepped"};
+    QString text = QLatin1String(hints[static_cast<int>(answer.hints)]);
+    if (answer.askOwnSize)
+        text += QLatin1String(" +own size");
+    if (answer.askStateAgain)
+        text += QLatin1String(" +state again");
+    return text;
+}
+
+QStringList run(const QList<Step>& steps)
+{
+    FrameRule rule(own);
+    QStringList answers;
+    for (const Step& step : steps) {
+        switch (step.kind) {
+        case Step::Offers: rule.setOffers(step.offers); break;
+        case Step::StateIs: rule.reportState(step.state); break;
+        case Step::SizeIs: rule.reportSize(step.size); break;
+        case Step::Settle: answers << answerText(rule.settle()); break;
+        }
+    }
+    return answers;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<Step>)
+
+class TestFrameRule : public QObject {
+    Q_OBJECT
+
+private slots:
+    void answers_data()
+    {
+        QTest::addColumn<QList<Step>>("steps");
+        QTest::addColumn<QStringList>("answers");
+
+        // Before anything is known, and where nothing offers maximise (i3,
+        // no window manager at all): min = max, which also makes a tiling
+        // window manager float the window.
+        QTest::newRow("no maximise") << QList<Step>{settle} << QStringList{"Fixed"};
+        QTest::newRow("no maximise, full screen anyway")
+            << QList<Step>{settle, state(State::FullScreen), size(big), settle, state(State::Floating), size(own),
+                           settle}
+            << QStringList{"Fixed", "Minimum", "Fixed"};
+        QTest::newRow("no maximise, tiled: asked once, not again")
+            << QList<Step>{settle, size(QSize(1276, 1004)), settle, size(QSize(1276, 1004)), settle}
+            << QStringList{"Fixed", "Fixed +own size", "Fixed"};
+
+        // xfwm4, icewm, fluxbox: no resize offered.
+        QTest::newRow("maximise only")
+            << QList<Step>{offers(true, false), settle, state(State::Maximised), size(big), settle,
+                           state(State::Floating), size(own), settle}
+            << QStringList{"Minimum", "Minimum", "Minimum"};
+
+        // Resize offered: the steps while floating, none while maximised,
+        // whichever order the state and the size come in.
+        QTest::newRow("state, then size (mutter)")
+            << QList<Step>{offers(true, true), settle, state(State::Maximised), size(big), settle,
+                           state(State::Floating), size(own), settle}
+            << QStringList{"Stepped", "Minimum", "Stepped"};
+        QTest::newRow("size, then state (fvwm3)")
+            << QList<Step>{offers(true, true), settle, size(big), state(State::Maximised), settle, size(own),
+                           state(State::Floating), settle}
+            << QStringList{"Stepped", "Minimum", "Stepped"};
+        QTest::newRow("restore told in two halves: no maximise asked for")
+            << QList<Step>{offers(true, true), settle, size(big), state(State::Maximised), settle, size(own),
+                           settle, state(State::Floating), settle}
+            << QStringList{"Stepped", "Minimum", "Minimum", "Stepped"};
+
+        // kwin and fvwm3 apply the steps to a maximised window: it is asked
+        // for again without them, and the restore in between is no drag.
+        QTest::newRow("held by the steps, state first (kwin)")
+            << QList<Step>{offers(true, true), settle, state(State::Maximised), settle, size(own), settle,
+                           state(State::Floating), settle, state(State::Maximised), size(big), settle}
+            << QStringList{"Stepped", "Minimum +state again", "Minimum", "Minimum", "Minimum"};
+        QTest::newRow("held by the steps, size first (fvwm3)")
+            << QList<Step>{offers(true, true), settle, size(own), state(State::Maximised), settle, size(own),
+                           state(State::Floating), settle, size(big), settle, state(State::Maximised), settle,
+                           size(own), state(State::Floating), settle}
+            << QStringList{"Stepped", "Minimum +state again", "Minimum", "Minimum", "Minimum", "Stepped"};
+        QTest::newRow("held, and the request not granted: the steps come back")
+            << QList<Step>{offers(true, true), settle, state(State::Maximised), settle, state(State::Floating),
+                           settle, state(State::Floating), settle}
+            << QStringList{"Stepped", "Minimum +state again", "Minimum", "Stepped"};
+        QTest::newRow("full screen held")
+            << QList<Step>{offers(true, true), settle, state(State::FullScreen), settle}
+            << QStringList{"Stepped", "Minimum +state again"};
+
+        // A size the window did not ask for while it floats: a keyboard
+        // resize (evilwm), a restore to some other size.
+        QTest::newRow("floating, resized")
+            << QList<Step>{offers(true, true), settle, size(QSize(1024, 768)), settle, size(own), settle,
+                           size(QSize(1024, 768)), settle}
+            << QStringList{"Stepped", "Stepped +own size", "Stepped", "Stepped +own size"};
+        // Mapped maximised before it ever floated (a window manager's rule,
+        // session restore).
+        QTest::newRow("maximised from the start")
+            << QList<Step>{offers(true, false), state(State::Maximised), size(big), settle, state(State::Floating),
+                           size(big), settle, size(own), settle}
+            << QStringList{"Minimum", "Minimum +own size", "Minimum"};
+    }
+
+    void answers()
+    {
+        QFETCH(QList<Step>, steps);
+        QFETCH(QStringList, answers);
+        QCOMPARE(run(steps), answers);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFrameRule)
+#include "tst_frame_rule.moc"
