@@ -540,8 +540,8 @@ WINDOW_MANAGERS = {
     # ones with Ctrl+Alt.
     "evilwm": ["evilwm"],
     # A tiling window manager, with the key bindings of its default
-    # configuration but without its bar and autostarted programs
-    # (I3_CONFIG, below).
+    # configuration that the tests use (Mod1 is Alt) and no floating rules,
+    # bar or autostarted programs (I3_CONFIG, below).
     "i3": ["i3", "-c", "{tmp}/i3.config"],
 }
 

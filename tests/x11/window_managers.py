@@ -222,7 +222,8 @@ WINDOW_MANAGERS = {
     # key for Resize or Close.
     "fvwm3": WindowManager(
         FRAME_DRAGS,
-        resize_keys=Lacking("fvwm3's default configuration binds no key to Resize",
+        resize_keys=Lacking("fvwm3's default configuration binds no key to Resize (its window-ops menu's "
+                            "Resize follows the pointer)",
                             same_size(lambda s, win: s.key("alt+F8", "Right", "Right", "Return"))),
         maximise=("maximise button", title_button(1)),
         minimise=("iconify button", title_button(2)),
