@@ -22,6 +22,8 @@ namespace platform {
 // -----------------------------------  ----------------------------------------
 // floating at its own size             none
 // floating at another size             ask for the own size, once for that size
+//                                        and again after a grab of the window
+//                                        manager's ends
 // maximised or full screen, held at    ask for the same state again: the desktop
 //   its own width or height under      applied the hints to it; Minimum is in
 //   Fixed or Stepped hints             force by then
@@ -61,6 +63,9 @@ public:
     void setOffers(Offers offers) { m_offers = offers; }
     void reportState(State state);
     void reportSize(QSize size) { m_size = size; }
+    // A window manager's grab of the keyboard ended (a keyboard resize, a
+    // drag): a size it kept while it held the grab is answered again.
+    void reportGrabEnded() { m_answered = QSize(); }
 
     // The answer to everything reported so far.
     Answer settle();

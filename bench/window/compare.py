@@ -1,11 +1,15 @@
 #!/usr/bin/env python3
-"""The resistor program against the bare Qt window, from outside.
+"""The resistor program against the bare Qt window and Qt's floor, from outside.
 
-Runs the two programs alternately (ABBA order, so that neither always goes
-first) in one X session (Xvfb, a private bus, xfwm4 with compositing off),
-after two warm-up runs of each that are not counted: a freshly started
-window manager loads its themes and icons for the first window it maps, and
-a fresh session's first runs find every file cold. It measures for each run:
+Runs the programs in turn (the order reversed every other round, ABBA, so
+that none always goes first) in one X session (Xvfb, a private bus, xfwm4
+with compositing off), after two warm-up runs of each that are not counted: a
+freshly started window manager loads its themes and icons for the first
+window it maps, and a fresh session's first runs find every file cold. The
+programs are the resistor program, the bare window (stock Qt with the same
+controls: what the program is held against) and Qt's floor (one QWidget that
+decodes and draws the same picture: what no Qt Widgets program can go below).
+It measures for each run:
 
 - exec -> first complete paint: from just before the fork to the first
   DAMAGE event after which the window reads back complete (xsession.py);
@@ -15,8 +19,8 @@ a fresh session's first runs find every file cold. It measures for each run:
 
 Each program is then closed through the window manager (_NET_CLOSE_WINDOW)
 and must exit with code 0. The report gives the medians of each program and
-the medians of the pairwise ratios (paint, RSS), with their quartiles and
-extremes, and differences (RSS).
+the medians of the program's pairwise ratios to each reference (paint, RSS),
+with their quartiles and extremes, and differences (RSS).
 
 Wall-clock times on a shared machine are noisy; --callgrind adds one run of
 each program under valgrind's callgrind, whose instruction counts do not
@@ -25,9 +29,9 @@ dumps the counts the moment the paint is seen; the program is idle by then)
 and for the whole run. Its output files stay in build/bench/callgrind for
 callgrind_annotate.
 
-    bench/window/compare.py --pairs 25 \
-        --program build/bench/app/resistor \
-        --baseline build/bench/bench/window/bench_baseline_window
+    bench/window/compare.py --pairs 30 --callgrind
+    bench/window/compare.py --pairs 30 --callgrind --no-floor \
+        --program NEW/app/resistor --baseline OLD/app/resistor
 """
 
 import argparse
@@ -43,9 +47,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.dont_write_bytecode = True  # no __pycache__ in the work tree
 import xsession  # noqa: E402
 
-PAINT_TARGET = 0.85  # ours shows in at most 85 % of the bare window's time
-INSTRUCTIONS_TARGET = 0.75  # with at most 75 % of its instructions to the first paint
-RSS_MARGIN_KIB = 1229  # and at most 1.2 MiB more at its peak
+PAINT_TARGET = 0.78  # ours shows in at most 78 % of the bare window's time
+INSTRUCTIONS_TARGET = 0.50  # with at most half its instructions to the first paint
+RSS_MARGIN_KIB = 0  # and no more memory at its peak
 
 
 def measure(s, argv):
@@ -94,6 +98,8 @@ def main():
     parser.add_argument("--pairs", type=int, default=25)
     parser.add_argument("--program", default=os.path.join(root, "build/bench/app/resistor"))
     parser.add_argument("--baseline", default=os.path.join(root, "build/bench/bench/window/bench_baseline_window"))
+    parser.add_argument("--floor", default=os.path.join(root, "build/bench/bench/window/bench_floor_window"))
+    parser.add_argument("--no-floor", action="store_true", help="only the program and the baseline")
     parser.add_argument("--callgrind", action="store_true", help="also count instructions of one run of each")
     args = parser.parse_args()
     if args.pairs < 20:
@@ -106,48 +112,61 @@ def main():
 
 
 def run(s, args, root):
+    programs = [("resistor", args.program), ("baseline", args.baseline)]
+    if not args.no_floor:
+        programs.append(("floor", args.floor))
     for _ in range(2):
-        for program in (args.program, args.baseline):
+        for _, program in programs:
             measure(s, [program])
-    ours, base = [], []
+    results = {name: [] for name, _ in programs}
     for i in range(args.pairs):
-        order = [(args.program, ours), (args.baseline, base)]
-        for program, results in order if i % 2 == 0 else reversed(order):
-            results.append(measure(s, [program]))
-        print(f"pair {i + 1:2}: resistor {ours[-1]['paint'] * 1000:6.1f} ms {ours[-1]['hwm'] / 1024:6.2f} MiB"
-              f"   baseline {base[-1]['paint'] * 1000:6.1f} ms {base[-1]['hwm'] / 1024:6.2f} MiB", flush=True)
+        for name, program in programs if i % 2 == 0 else reversed(programs):
+            results[name].append(measure(s, [program]))
+        print(f"pair {i + 1:2}: " + "   ".join(f"{name} {results[name][-1]['paint'] * 1000:6.1f} ms "
+                                                 f"{results[name][-1]['hwm'] / 1024:6.2f} MiB"
+                                                 for name, _ in programs), flush=True)
 
     med = statistics.median
-    paint_ratios = [a["paint"] / b["paint"] for a, b in zip(ours, base)]
-    paint_ratio = med(paint_ratios)
-    rss_ratio = med(a["hwm"] / b["hwm"] for a, b in zip(ours, base))
-    rss_extra = med(a["hwm"] - b["hwm"] for a, b in zip(ours, base))
-
-    print(f"\n{args.pairs} pairs, medians          resistor   baseline")
-    for name, key, scale, unit in (("exec -> first complete paint", "paint", 1000, "ms"),
+    ours = results["resistor"]
+    print(f"\n{args.pairs} pairs, medians        " + "".join(f"{name:>10}" for name, _ in programs))
+    for what, key, scale, unit in (("exec -> first complete paint", "paint", 1000, "ms"),
                                    ("peak RSS (VmHWM)", "hwm", 1 / 1024, "MiB"),
                                    ("CPU time until settled", "cpu", 1000, "ms")):
-        print(f"{name:30} {med(r[key] for r in ours) * scale:8.1f}   {med(r[key] for r in base) * scale:8.1f} {unit}")
-    print(f"\nfirst paint, median of pairwise ratios: {paint_ratio:.3f}  (target <= {PAINT_TARGET}: "
-          f"{'met' if paint_ratio <= PAINT_TARGET else 'MISSED'}; {spread(paint_ratios)})")
-    print(f"peak RSS, median of pairwise ratios:    {rss_ratio:.3f}")
-    print(f"peak RSS, median of pairwise excess:    {rss_extra / 1024:+.2f} MiB  (target <= "
-          f"{RSS_MARGIN_KIB / 1024:+.1f} MiB: {'met' if rss_extra <= RSS_MARGIN_KIB else 'MISSED'})")
+        print(f"{what:30}" + "".join(f"{med(r[key] for r in results[name]) * scale:10.1f}" for name, _ in programs)
+              + f" {unit}")
+    for name, _ in programs[1:]:
+        other = results[name]
+        paint_ratios = [a["paint"] / b["paint"] for a, b in zip(ours, other)]
+        rss_ratio = med(a["hwm"] / b["hwm"] for a, b in zip(ours, other))
+        rss_extra = med(a["hwm"] - b["hwm"] for a, b in zip(ours, other))
+        print(f"\nagainst the {name}:")
+        line = f"first paint, median of pairwise ratios: {med(paint_ratios):.3f}  ({spread(paint_ratios)}"
+        if name == "baseline":
+            line += f"; target <= {PAINT_TARGET}: {'met' if med(paint_ratios) <= PAINT_TARGET else 'MISSED'}"
+        print(line + ")")
+        print(f"peak RSS, median of pairwise ratios:    {rss_ratio:.3f}")
+        line = f"peak RSS, median of pairwise excess:    {rss_extra / 1024:+.2f} MiB"
+        if name == "baseline":
+            line += f"  (target <= {RSS_MARGIN_KIB / 1024:+.1f} MiB: {'met' if rss_extra <= RSS_MARGIN_KIB else 'MISSED'})"
+        print(line)
 
     if args.callgrind:
         out_dir = os.path.join(root, "build", "bench", "callgrind")
         os.makedirs(out_dir, exist_ok=True)
         for old in glob.glob(os.path.join(out_dir, "callgrind.*")):
             os.remove(old)
-        ours_ir = instructions(s, [args.program], out_dir, "resistor")
-        base_ir = instructions(s, [args.baseline], out_dir, "baseline")
+        counts = {name: instructions(s, [program], out_dir, name) for name, program in programs}
         for i, what in enumerate(("exec -> first paint", "whole run")):
-            print(f"\ninstructions, {what:19}: resistor {ours_ir[i] / 1e6:6.1f} M, baseline "
-                  f"{base_ir[i] / 1e6:6.1f} M, ratio {ours_ir[i] / base_ir[i]:.3f}", end="")
-            if i == 0:
-                print(f"  (target <= {INSTRUCTIONS_TARGET}: "
-                      f"{'met' if ours_ir[0] <= INSTRUCTIONS_TARGET * base_ir[0] else 'MISSED'})", end="")
-        print(f"\ncallgrind files in {out_dir}")
+            print(f"\ninstructions, {what:19}: " + ", ".join(f"{name} {counts[name][i] / 1e6:6.2f} M"
+                                                           for name, _ in programs))
+            for name, _ in programs[1:]:
+                ratio = counts["resistor"][i] / counts[name][i]
+                print(f"  ratio to the {name}: {ratio:.3f}", end="")
+                if i == 0 and name == "baseline":
+                    print(f"  (target <= {INSTRUCTIONS_TARGET}: {'met' if ratio <= INSTRUCTIONS_TARGET else 'MISSED'})",
+                          end="")
+                print()
+        print(f"callgrind files in {out_dir}")
 
 
 if __name__ == "__main__":

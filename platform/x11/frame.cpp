@@ -55,6 +55,7 @@ struct Atoms {
         MaximisedVert,
         FullScreen,
         FrameExtents,
+        Settle,
         Count
     };
     static constexpr std::array<const char*, Count> names = {
@@ -69,6 +70,7 @@ struct Atoms {
         "_NET_WM_STATE_MAXIMIZED_VERT",
         "_NET_WM_STATE_FULLSCREEN",
         "_NET_FRAME_EXTENTS",
+        "_RESISTOR_SETTLE",
     };
     std::array<xcb_atom_t, Count> atoms{};
 
@@ -177,6 +179,16 @@ public:
             }
             break;
         }
+        case XCB_FOCUS_IN: {
+            // The window manager let the keyboard go: it may have held the
+            // window at some size through a keyboard resize.
+            const auto* focus = reinterpret_cast<const xcb_focus_in_event_t*>(event);
+            if (focus->event == m_window && focus->mode == XCB_NOTIFY_MODE_UNGRAB) {
+                m_rule.reportGrabEnded();
+                settleSoon();
+            }
+            break;
+        }
         case XCB_EXPOSE:
             // Shown: the frame around the window is mapped too, at the
             // place the window manager chose.
@@ -194,6 +206,10 @@ public:
 private:
     void propertyChanged(const xcb_property_notify_event_t& property)
     {
+        if (property.window == m_window && property.atom == m_atoms[Atoms::Settle]) {
+            settle();
+            return;
+        }
         if (property.window == m_root && property.atom == m_atoms[Atoms::Supported]) {
             readRoot(); // another window manager
         } else if (property.window != m_window) {
@@ -251,13 +267,19 @@ private:
     }
 
     // The events that came with a report are handled first: the answer is
-    // taken from the state and the size together.
+    // taken from the state and the size together. An empty append to a
+    // property of the window's own comes back as an event behind every
+    // event the server had for the window by then (those of the window
+    // manager's requests that came with the one reported), whichever way
+    // Qt batches them.
     void settleSoon()
     {
         if (m_settlePending)
             return;
         m_settlePending = true;
-        QMetaObject::invokeMethod(this, [this] { settle(); }, Qt::QueuedConnection);
+        xcb_change_property(m_connection, XCB_PROP_MODE_APPEND, m_window, m_atoms[Atoms::Settle],
+                            XCB_ATOM_CARDINAL, 32, 0, nullptr);
+        xcb_flush(m_connection);
     }
 
     void settle()

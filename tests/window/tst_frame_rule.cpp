@@ -14,7 +14,7 @@ constexpr QSize big(1018, 720);
 // One report from the desktop, or the point where the events pending with
 // it have been handled and the rule settles.
 struct Step {
-    enum Kind { Offers, StateIs, SizeIs, Settle } kind;
+    enum Kind { Offers, StateIs, SizeIs, GrabEnded, Settle } kind;
     FrameRule::Offers offers{};
     State state = State::Floating;
     QSize size;
@@ -24,6 +24,7 @@ Step offers(bool maximise, bool resize) { return {Step::Offers, {maximise, resiz
 Step state(State s) { return {Step::StateIs, {}, s, {}}; }
 Step size(QSize s) { return {Step::SizeIs, {}, State::Floating, s}; }
 const Step settle{Step::Settle, {}, State::Floating, {}};
+const Step grabEnded{Step::GrabEnded, {}, State::Floating, {}};
 
 // What the desktop's side would do at each settle, as one line.
 QString answerText(const FrameRule::Answer& answer)
@@ -46,6 +47,7 @@ QStringList run(const QList<Step>& steps)
         case Step::Offers: rule.setOffers(step.offers); break;
         case Step::StateIs: rule.reportState(step.state); break;
         case Step::SizeIs: rule.reportSize(step.size); break;
+        case Step::GrabEnded: rule.reportGrabEnded(); break;
         case Step::Settle: answers << answerText(rule.settle()); break;
         }
     }
@@ -123,6 +125,12 @@ private slots:
             << QList<Step>{offers(true, true), settle, size(QSize(1024, 768)), settle, size(own), settle,
                            size(QSize(1024, 768)), settle}
             << QStringList{"Stepped", "Stepped +own size", "Stepped", "Stepped +own size"};
+        // A keyboard resize (marco's Alt+F8) keeps the size it made while it
+        // holds the keyboard, and lets it go without another configure.
+        QTest::newRow("resized during a grab, answered again after it")
+            << QList<Step>{offers(true, true), settle, size(QSize(1024, 422)), settle, size(QSize(1024, 422)), settle,
+                           grabEnded, settle, size(own), settle}
+            << QStringList{"Stepped", "Stepped +own size", "Stepped", "Stepped +own size", "Stepped"};
         // Mapped maximised before it ever floated (a window manager's rule,
         // session restore).
         QTest::newRow("maximised from the start")
