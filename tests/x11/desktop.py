@@ -166,6 +166,7 @@ class Display:
     """One client connection to the desktop's X server."""
 
     def __init__(self, name):
+        self.name = name
         self.dpy = xlib.XOpenDisplay(name.encode())
         if not self.dpy:
             raise RuntimeError(f"cannot open display {name}")
@@ -594,7 +595,40 @@ WINDOW_MANAGERS = {
     # KDE Plasma's window manager with its default decoration (Breeze).
     # KWIN_COMPOSE=N keeps it from compositing.
     "kwin_x11": ["env", "KWIN_COMPOSE=N", "kwin_x11", "--replace"],
+    # MATE's and Cinnamon's window managers, each on its own, as mutter.
+    "marco": ["marco", "--replace", "--no-composite", "--sm-disable"],
+    "muffin": ["muffin", "--replace", "--sm-disable"],
+    # With its default configuration, modules and all, as a user without
+    # one of their own gets it.
+    "fvwm3": ["fvwm3"],
+    # No title bar: a one-pixel border, mouse gestures with Alt and keyboard
+    # ones with Ctrl+Alt.
+    "evilwm": ["evilwm"],
+    # A tiling window manager, with the key bindings of its default
+    # configuration that the tests use (Mod1 is Alt) and no floating rules,
+    # bar or autostarted programs (I3_CONFIG, below).
+    "i3": ["i3", "-c", "{tmp}/i3.config"],
 }
+
+# Configuration files a window manager reads, written into the desktop's
+# folder before it starts.
+I3_CONFIG = """\
+font pango:monospace 8
+floating_modifier Mod1
+bindsym Mod1+Shift+q kill
+bindsym Mod1+f fullscreen toggle
+bindsym Mod1+Shift+space floating toggle
+mode "resize" {
+    bindsym Left resize shrink width 10 px or 10 ppt
+    bindsym Down resize grow height 10 px or 10 ppt
+    bindsym Up resize shrink height 10 px or 10 ppt
+    bindsym Right resize grow width 10 px or 10 ppt
+    bindsym Return mode "default"
+    bindsym Escape mode "default"
+}
+bindsym Mod1+r mode "resize"
+"""
+CONFIGS = {"i3": {"i3.config": I3_CONFIG}}
 
 
 # Window managers whose key bindings a daemon of their own grabs for them.
@@ -671,7 +705,10 @@ class Desktop(Services):
         self._bus_ready()
 
         if self.wm:
-            wm = self._spawn("wm", WINDOW_MANAGERS[self.wm])
+            for name, text in CONFIGS.get(self.wm, {}).items():
+                with open(os.path.join(self.tmp, name), "w") as f:
+                    f.write(text)
+            wm = self._spawn("wm", [arg.format(tmp=self.tmp) for arg in WINDOW_MANAGERS[self.wm]])
             def managing():
                 if wm.poll() is not None:
                     raise RuntimeError(f"{self.wm} exited: {self.log_of('wm')!r}")

@@ -34,6 +34,7 @@ import threading
 import unittest
 
 import desktop
+import window_managers
 from controls import BUTTON_FACE, BUTTONS, LABEL2, NAVY
 from desktop import TIMEOUT, TimedOut, child_setup, kill_group, poll  # noqa: F401 (the tests import them here)
 
@@ -75,7 +76,12 @@ desktop.signature(_xlib.XkbGetState, ctypes.c_int, ctypes.c_void_p, ctypes.c_uin
 desktop.signature(_xtst.XTestFakeKeyEvent, ctypes.c_int, ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
                   ctypes.c_ulong)
 
+desktop.signature(_xlib.XSelectInput, ctypes.c_int, ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long)
+desktop.signature(_xlib.XPending, ctypes.c_int, ctypes.c_void_p)
+desktop.signature(_xlib.XNextEvent, ctypes.c_int, ctypes.c_void_p, ctypes.POINTER(desktop.XEvent))
+
 _XKB_USE_CORE_KBD = 0x100
+_STRUCTURE_NOTIFY = 1 << 17
 
 
 class Xlib(desktop.Display):
@@ -93,6 +99,36 @@ class Xlib(desktop.Display):
         for code in reversed(codes):
             _xtst.XTestFakeKeyEvent(self.dpy, code, 0, 0)
         self.sync()
+
+    def ping(self, window, serial, timeout=TIMEOUT):
+        """Sends the window a _NET_WM_PING and waits, on a connection of its
+        own that hears the root window, for the answer with `serial`."""
+        listener = desktop.Display(self.name)
+        try:
+            # Qt answers to the root with StructureNotify and SubstructureRedirect.
+            _xlib.XSelectInput(listener.dpy, listener.root, desktop.SUBSTRUCTURE_NOTIFY | _STRUCTURE_NOTIFY)
+            listener.sync()
+            event = desktop.XEvent()
+            event.xclient.type = 33  # ClientMessage
+            event.xclient.window = window
+            event.xclient.message_type = self.atom("WM_PROTOCOLS")
+            event.xclient.format = 32
+            for i, value in enumerate([self.atom("_NET_WM_PING"), serial, window]):
+                event.xclient.data.l[i] = value
+            _xlib.XSendEvent(self.dpy, window, 0, 0, ctypes.byref(event))
+            self.sync()
+            ping = listener.atom("_NET_WM_PING")
+
+            def answered():
+                while _xlib.XPending(listener.dpy):
+                    _xlib.XNextEvent(listener.dpy, ctypes.byref(event))
+                    if (event.any.type == 33 and event.xclient.data.l[0] == ping
+                            and event.xclient.data.l[1] == serial):
+                        return True
+                return False
+            poll(answered, f"window {window:#x} to answer a ping")
+        finally:
+            listener.close()
 
     def lock_group(self, group):
         _xlib.XkbLockGroup(self.dpy, _XKB_USE_CORE_KBD, group)
@@ -347,22 +383,43 @@ class Session(desktop.Desktop):
 
     # --- tools ------------------------------------------------------------
 
-    def drag(self, start, *path, button=1, sample=None, barrier=None):
-        """Presses at `start`, moves through `path`, releases at its end.
-        With `sample`, returns what it returned after each move while the
-        button was still down; with `barrier` (a client window), each sample
-        waits until the window manager has handled the move."""
+    def drag(self, start, *path, button=1, modifiers=(), sample=None, barrier=None):
+        """Presses at `start` (with the modifier keys held, "alt", ...),
+        moves through `path`, releases at its end. With `sample`, returns
+        what it returned after each move while the button was still down;
+        with `barrier` (a client window), each sample waits until the window
+        manager has handled the move."""
         samples = []
-        self.xdotool("mousemove", "--sync", *start, "mousedown", button)
+        self.xdotool("mousemove", "--sync", *start)
+        if modifiers:
+            self.xdotool("keydown", *modifiers)
         try:
-            for point in path:
-                self.xdotool("mousemove", "--sync", *point)
-                if sample:
-                    if barrier:
-                        self.wm_barrier(barrier)
-                    samples.append(sample())
+            self.xdotool("mousedown", button)
+            try:
+                for point in path:
+                    self.xdotool("mousemove", "--sync", *point)
+                    if sample:
+                        if barrier:
+                            self.wm_barrier(barrier)
+                        samples.append(sample())
+            finally:
+                self.xdotool("mouseup", button)
         finally:
-            self.xdotool("mouseup", button)
+            if modifiers:
+                self.xdotool("keyup", *reversed(modifiers))
+        return samples
+
+    def keys(self, *steps, sample=None, barrier=None):
+        """Key chords one after the other ("alt+F8", "Right", ...), as
+        `key` sends them; with `sample`, returns what it returned after each,
+        once the window manager has handled it (`barrier`, a client window)."""
+        samples = []
+        for step in steps:
+            self.xdotool("key", step)
+            if sample:
+                if barrier:
+                    self.wm_barrier(barrier)
+                samples.append(sample())
         return samples
 
     def described(self, window, prop):
@@ -405,13 +462,16 @@ class Session(desktop.Desktop):
         frame, left to right, as (x, y, w, h) on the screen: the small
         windows inside the frame that lie above the client window."""
         client_top = self.geometry(client)[1]
+        fx, fy, fw, _ = self.geometry(self.x.frame_of(client))
         buttons = set()
         for window in self.x.descendants(self.x.frame_of(client)):
             geometry = self.x.geometry(window)
             if geometry is None:
                 continue
             x, y, w, h = geometry
-            if 10 <= w <= 32 and 10 <= h <= 32 and y + h <= client_top and self.x.viewable(window):
+            # fvwm3's corner handles are as small, in the frame's corners.
+            corner = y == fy and (x == fx or x + w == fx + fw)
+            if 10 <= w <= 32 and 10 <= h <= 32 and y + h <= client_top and not corner and self.x.viewable(window):
                 buttons.add((x, y, w, h))
         return sorted(buttons)
 
@@ -438,12 +498,48 @@ class Session(desktop.Desktop):
     def wm_barrier(self, client):
         """Returns once the window manager has handled every event sent
         before: it handles them in order, so when it answers a later request
-        (setting and clearing the window's "above" state) it is done with
-        the earlier ones."""
+        it is done with the earlier ones. The request is one that it
+        answers and that leaves size and place alone (window_managers.py):
+        setting and clearing a state of the window ("above", or "sticky"
+        where it keeps no "above" in the window's state), or putting it on
+        every desktop and back on the current one."""
+        request = window_managers.WINDOW_MANAGERS[self.wm].barrier if self.wm else "_NET_WM_STATE_ABOVE"
+        if request == "_NET_WM_DESKTOP":
+            current = self.x.cardinal(self.x.root, "_NET_CURRENT_DESKTOP") or 0
+            for number in (0xFFFFFFFF, current):
+                self.x.client_message(client, "_NET_WM_DESKTOP", [number, 2])
+                # Xlib hands 32-bit items over as longs, sign-extended.
+                poll(lambda: ((self.x.cardinal(client, "_NET_WM_DESKTOP") or 0) & 0xFFFFFFFF) == number,
+                     f"the window manager to put the window on desktop {number:#x}")
+            return
         for action, wanted in ((1, True), (0, False)):
-            self.x.client_message(client, "_NET_WM_STATE", [action, self.x.atom("_NET_WM_STATE_ABOVE"), 0, 2, 0])
-            poll(lambda: ("_NET_WM_STATE_ABOVE" in self.net_wm_state(client)) == wanted,
-                 f"the window manager to {'set' if wanted else 'clear'} the above state")
+            self.x.client_message(client, "_NET_WM_STATE", [action, self.x.atom(request), 0, 2, 0])
+            poll(lambda: (request in self.net_wm_state(client)) == wanted,
+                 f"the window manager to {'set' if wanted else 'clear'} the {request} state")
+
+    def client_barrier(self, client):
+        """Returns once the client has handled every event it was sent
+        before: it answers a _NET_WM_PING (Qt does so itself) after them,
+        and what it did for them (unmapping its window, say) reached the
+        server before the answer."""
+        self.pings = getattr(self, "pings", 0) + 1
+        return self.x.ping(client, self.pings)
+
+    def frame_outline(self, win):
+        """(x, y, w, h) of the frame window including its own border: what
+        the window manager takes presses on (evilwm's whole frame is that
+        one-pixel border)."""
+        x, y, w, h = self.geometry(win.frame)
+        border = self.x.attributes(win.frame).border_width
+        return x, y, w + 2 * border, h + 2 * border
+
+    def title_height(self, win):
+        """The height of the frame above the client window: the frame
+        extents' top where the window manager declares them, else what the
+        frame window shows (i3 declares none)."""
+        if win.frame_extents is not None:
+            return win.frame_extents[2]
+        return win.client_geometry[1] - self.geometry(win.frame)[1]
 
     def request_maximised(self, client, on):
         self.x.client_message(client, "_NET_WM_STATE", [1 if on else 0, self.x.atom("_NET_WM_STATE_MAXIMIZED_VERT"),
@@ -583,6 +679,7 @@ def _raise_interrupted(signum, frame):
 
 PROGRAM = None
 WM = "xfwm4"
+STOCK = None  # a stock resizable Qt window, for the tests' controls
 
 
 class SessionTestCase(unittest.TestCase):
@@ -597,17 +694,38 @@ class SessionTestCase(unittest.TestCase):
     def tearDownClass(cls):
         cls.session.close()
 
+    def skip_lacking(self, lacking):
+        """Skips a cell of the window manager's table that it lacks, once a
+        stock resizable Qt window has shown it lacks it: the control
+        (`lacking.control`) fails there in the same way."""
+        s = self.session
+        if STOCK is None:
+            self.skipTest(f"{lacking.reason} (not shown: no stock window given)")
+        stock = s.start(STOCK)
+        try:
+            win = stock.window()
+            s.x.client_message(win.client, "_NET_ACTIVE_WINDOW", [2, 0, 0])
+            poll(lambda: s.x.cardinal(s.x.root, "_NET_ACTIVE_WINDOW") == win.client,
+                 "the stock window to become the active window")
+            ok, observed = lacking.control(s, stock, win)
+            self.assertTrue(ok, f"the stock window did not show that {lacking.reason}: {observed!r}")
+        finally:
+            stock.stop()
+        self.skipTest(lacking.reason)
+
 
 def main():
     """Runs a test script's unittest cases. Usage:
-    script.py PROGRAM [--wm WINDOW_MANAGER] [unittest options]"""
-    global PROGRAM, WM
+    script.py PROGRAM [--wm WINDOW_MANAGER] [--stock STOCK_WINDOW] [unittest options]"""
+    global PROGRAM, WM, STOCK
     parser = argparse.ArgumentParser(add_help=False)
     parser.add_argument("program")
     parser.add_argument("--wm", default="xfwm4", choices=list(desktop.WINDOW_MANAGERS))
+    parser.add_argument("--stock")
     known, rest = parser.parse_known_args()
     PROGRAM = os.path.abspath(known.program)
     WM = known.wm
+    STOCK = known.stock and os.path.abspath(known.stock)
     if not os.access(PROGRAM, os.X_OK):
         sys.exit(f"not an executable: {PROGRAM}")
     # pyatspi and gi warn about their own deprecated calls.

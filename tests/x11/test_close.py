@@ -1,12 +1,16 @@
 """Every way of closing the window ends the program at once, with exit code
 0, and shows no window on the way.
 
-    test_close.py PROGRAM [--wm WINDOW_MANAGER]
+Each window manager with its own ways besides, and without the ones it
+lacks (window_managers.py).
+
+    test_close.py PROGRAM [--wm WINDOW_MANAGER] [--stock STOCK_WINDOW]
 """
 
 
 import controls
 import session
+import window_managers
 from session import TimedOut, poll
 
 
@@ -22,8 +26,12 @@ def close_button(s, win):
 
 
 # Window managers that bind no key to the window menu. Each opens it on a
-# right click on the title bar, and Close is its last item.
-MENU_BY_TITLE_BAR = {"kwin_x11", "fluxbox"}
+# right click on the title bar, and Up goes to Close: from no item to the
+# last one, or under fvwm3 from "More...", its last, below Close.
+MENU_BY_TITLE_BAR = {"kwin_x11": ["Up", "Return"], "fluxbox": ["Up", "Return"], "fvwm3": ["Up", "Return"]}
+# Window managers whose menu takes keys only with the pointer in it: it goes
+# to the last item ("More..." under fvwm3), and Up from there is Close.
+MENU_KEYS_UNDER_POINTER = {"fvwm3"}
 
 
 def window_menu(s, win):
@@ -31,7 +39,7 @@ def window_menu(s, win):
     if session.WM in MENU_BY_TITLE_BAR:
         x, y, w, _ = win.client_geometry
         s.click(x + w // 3, y - win.frame_extents[2] // 2, button=3)
-        choose_close = ["Up", "Return"]
+        choose_close = MENU_BY_TITLE_BAR[session.WM]
     else:
         s.key("alt+space")
         choose_close = ["c"]  # "_Close" under xfwm4, openbox and icewm
@@ -50,7 +58,10 @@ def window_menu(s, win):
                 if len(set(pixels[i:i + 3] for i in range(0, len(pixels), 3))) > 2:
                     return True, window
         return False, seen
-    poll(menu_painted, "the window menu to be shown")
+    menu = poll(menu_painted, "the window menu to be shown")
+    if session.WM in MENU_KEYS_UNDER_POINTER:
+        x, y, w, h = s.geometry(menu)
+        s.xdotool("mousemove", "--sync", x + w // 2, y + h - 6)
     s.key(*choose_close)
 
 
@@ -91,18 +102,16 @@ WAYS = [
 ]
 
 
-# Ways a window manager does not offer. Mutter leaves the window menu to
-# GNOME Shell: on its own it shows none.
-UNAVAILABLE = {"mutter": {"window menu's Close"}}
-
-
 class Close(session.SessionTestCase):
     def test_every_way_of_closing(self):
         s = self.session
-        for name, way in WAYS:
-            if name in UNAVAILABLE.get(session.WM, ()):
-                continue
+        own = window_managers.WINDOW_MANAGERS[session.WM].close
+        ways = [(name, own.get(name, way)) for name, way in WAYS]
+        ways += [(name, way) for name, way in own.items() if name not in dict(WAYS)]
+        for name, way in ways:
             with self.subTest(name):
+                if isinstance(way, window_managers.Lacking):
+                    self.skip_lacking(way)
                 app = s.start(session.PROGRAM)
                 self.addCleanup(app.stop)
                 win = app.focused_window()
@@ -120,7 +129,6 @@ class Close(session.SessionTestCase):
                                          f"{s.log_of('wm')!r}") from None
                 self.assertEqual(outcome, "ended", f"{name}: the program showed windows {outcome}")
                 self.assertEqual(app.wait_exit(), 0, f"{name}: output {app.log()!r}")
-
 
 if __name__ == "__main__":
     session.main()

@@ -3,14 +3,19 @@
 Maximised, the client area fills the screen while everything in it stays
 where it was: the 587 by 404 top-left part shows exactly what it showed
 before, the rest is navy. Restoring brings back the designed size and place.
-Dragging the frame's edges never changes the size, not even while the
-button is down; the title bar still moves the window.
+Fullscreen, the same. Dragging the frame's edges or a modifier drag
+inside the window never changes the size, not even while the button is
+down; the title bar still moves the window. The keyboard resize never
+makes the window larger than the screen and ends at the designed size. Minimised and
+brought back, the window is as it was. Each window manager with its own
+gestures and commands (window_managers.py).
 
-    test_maximise.py PROGRAM [--wm WINDOW_MANAGER]
+    test_maximise.py PROGRAM [--wm WINDOW_MANAGER] [--stock STOCK_WINDOW]
 """
 
 
 import session
+import window_managers
 from controls import CLIENT_SIZE, FRAME_TOP_LEFT, NAVY
 from session import first_difference, poll
 
@@ -21,23 +26,22 @@ def by_request(s, win, on):
     s.request_maximised(win.client, on)
 
 
-def by_button(s, win, on):
-    # The maximise button is the second from the right under the window
-    # managers' default layouts; it toggles. Where the window manager draws
-    # its buttons into the frame (mutter, whose GNOME layout has none, and
-    # kwin), a double-click on the title bar maximises and restores.
-    if not s.title_buttons(win.client):
-        x, y, w, _ = win.client_geometry
-        s.xdotool("mousemove", "--sync", x + w // 3, y - win.frame_extents[2] // 2, "click", "--repeat", 2, 1)
+MAXIMISED = {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"}
+FULLSCREEN = {"_NET_WM_STATE_FULLSCREEN"}
+
+
+def ways_to_grow():
+    """(name, way, the state it sets) for the session's window manager, or
+    (name, Lacking, None): a task bar's request and the window manager's
+    own command to maximise, and its fullscreen command."""
+    row = window_managers.WINDOW_MANAGERS[session.WM]
+    if isinstance(row.maximise, window_managers.Lacking):
+        ways = [("state request", row.maximise, None), ("its maximise command", row.maximise, None)]
     else:
-        s.click(*s.title_button(win.client, from_right=1))
-    s.xdotool("mousemove", "--sync", 0, 0)
-
-
-WAYS = [
-    ("state request", by_request),
-    ("maximise button", by_button),
-]
+        ways = [("state request", by_request, MAXIMISED), (row.maximise[0], row.maximise[1], MAXIMISED)]
+    if row.fullscreen:
+        ways.append((row.fullscreen[0], row.fullscreen[1], FULLSCREEN))
+    return ways
 
 
 def steady_crop(s, x, y, w, h):
@@ -84,24 +88,27 @@ class Maximise(session.SessionTestCase):
 
     def test_maximise_and_restore(self):
         s = self.session
-        for name, way in WAYS:
+        for name, way, state in ways_to_grow():
             with self.subTest(name):
+                if isinstance(way, window_managers.Lacking):
+                    self.skip_lacking(way)
                 app, normal = self.start()
                 before = steady_crop(s, *normal.origin, W, H)
 
                 way(s, normal, True)
-                maximised = poll(lambda: self.grown(app), f"the window to be maximised ({name})")
-                poll(lambda: uncovered_is_navy(s.shot(), maximised),
+                grown = poll(lambda: self.grown(app), f"the window to grow ({name})")
+                poll(lambda: uncovered_is_navy(s.shot(), grown),
                      "the uncovered client area to be navy (pixels that are not)")
+                grown = app.window()
                 shot = s.shot()
-                print(f"{session.WM}, {name}: normal {normal}; maximised {maximised}")
-                self.assertIsNone(first_difference(shot.crop(*maximised.origin, W, H), before, W),
-                                  f"maximised, the designed part differs at (x, y, now, before); {maximised}")
-                self.assertEqual(s.net_wm_state(maximised.client) & {"_NET_WM_STATE_MAXIMIZED_VERT",
-                                                                     "_NET_WM_STATE_MAXIMIZED_HORZ"},
-                                 {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"})
+                print(f"{session.WM}, {name}: normal {normal}; grown {grown}")
+                self.assertIsNone(first_difference(shot.crop(*grown.origin, W, H), before, W),
+                                  f"grown, the designed part differs at (x, y, now, before); {grown}")
+                self.assertEqual(s.net_wm_state(grown.client) & state, state)
+                self.assertTrue(self.fills_work_area(grown), f"{grown} does not fill the work area "
+                                f"{s.x.cardinals(s.x.root, '_NET_WORKAREA')}")
 
-                way(s, maximised, False)
+                way(s, grown, False)
                 restored = poll(lambda: self.restored(app), f"the window to be restored ({name})")
                 shot = s.shot()
                 self.assertIsNone(first_difference(shot.crop(*restored.origin, W, H), before, W),
@@ -110,6 +117,41 @@ class Maximise(session.SessionTestCase):
                 # the program in one place would make the screenshots
                 # depend on which the window manager stacks on top.
                 app.stop()
+
+    def fills_work_area(self, win):
+        """Whether the frame fills the work area (or, fullscreen, the
+        screen), to a border's width, as the window manager reports it."""
+        s = self.session
+        area = (s.x.cardinals(s.x.root, "_NET_WORKAREA") or [0, 0, *s.screen])[:4]
+        screen = (0, 0, *s.screen)
+        x, y, w, h = win.client_geometry
+        left, right, top, bottom = win.frame_extents or (0, 0, 0, 0)
+        frame = (x - left, y - top, w + left + right, h + top + bottom)
+        near = lambda a, b: all(abs(p - q) <= 6 for p, q in zip(a, b))  # noqa: E731
+        return near(frame, area) or near(frame, screen) or near(win.client_geometry, screen)
+
+    def test_minimise_and_restore(self):
+        """Minimised the window goes from the screen; brought back, as a
+        task bar does, it shows the same size, place and pixels."""
+        s = self.session
+        row = window_managers.WINDOW_MANAGERS[session.WM]
+        if isinstance(row.minimise, window_managers.Lacking):
+            with self.subTest("its minimise command"):
+                self.skip_lacking(row.minimise)
+            return
+        name, way = row.minimise
+        with self.subTest(name):
+            app, normal = self.start()
+            before = steady_crop(s, *normal.origin, W, H)
+            way(s, normal)
+            poll(lambda: (s.x.cardinal(normal.client, "WM_STATE") == 3, s.x.cardinal(normal.client, "WM_STATE")),
+                 f"the window to be iconic after {name}")
+            s.x.client_message(normal.client, "_NET_ACTIVE_WINDOW", [2, 0, 0])
+            restored = poll(lambda: self.restored(app), "the window to be back after _NET_ACTIVE_WINDOW")
+            self.assertEqual(s.x.cardinal(normal.client, "WM_STATE"), 1)
+            shot = steady_crop(s, *restored.origin, W, H)
+            self.assertIsNone(first_difference(shot, before, W),
+                              f"brought back, the client area differs at (x, y, now, before); {restored}")
 
     def grown(self, app):
         win = app.window()
@@ -120,34 +162,30 @@ class Maximise(session.SessionTestCase):
         return (win.frame_top_left, win.client_area) == (FRAME_TOP_LEFT, CLIENT_SIZE), win
 
     def test_frame_drags(self):
-        """A table of drags, in order on one window: the title bar moves it,
-        the frame's edges and corners do not resize it, during the drag
-        either; maximising and restoring afterwards brings back the designed
-        size at the place the window was moved to."""
+        """The window manager's table of drags, in order on one window: the
+        title bar moves it, the frame's edges and corners and the modifier
+        drags inside it do not resize it, during the drag either;
+        maximising and restoring afterwards brings back the designed size
+        at the place the window was moved to."""
         s = self.session
+        row = window_managers.WINDOW_MANAGERS[session.WM]
         app, win = self.start()
-        # The frame window's own geometry: where the window manager takes a
-        # press as one on the edges (mutter's lie outside what it draws).
-        drags = [
-            # name, start point from the frame window (x, y, w, h), pointer offset, moves the window
-            ("title bar", lambda f: (f[0] + f[2] // 2, win.client_geometry[1] - win.frame_extents[2] // 2),
-             (30, 20), True),
-            ("bottom-right corner", lambda f: (f[0] + f[2] - 2, f[1] + f[3] - 2), (80, 60), False),
-            ("right edge", lambda f: (f[0] + f[2] - 1, f[1] + f[3] // 2), (90, 0), False),
-            ("left edge", lambda f: (f[0], f[1] + f[3] // 2), (-80, 10), False),
-            ("top-left corner", lambda f: (f[0], f[1]), (-40, -30), False),
-        ]
         steps = 4
-        for name, start, (dx, dy), moves in drags:
-            with self.subTest(name):
+        for drag in row.drags:
+            with self.subTest(drag.name):
                 before = app.window()
-                x, y = start(s.geometry(win.frame))
+                # The frame window's own outline: where the window manager
+                # takes a press as one on the edges (mutter's lie outside
+                # what it draws).
+                x, y = drag.start(s, before, s.frame_outline(before))
+                dx, dy = drag.offset
                 path = [(x + dx * i // steps, y + dy * i // steps) for i in range(1, steps + 1)]
-                during = s.drag((x, y), *path, sample=lambda: s.size(win.client), barrier=win.client)
+                during = s.drag((x, y), *path, button=drag.button, modifiers=drag.modifiers,
+                                sample=lambda: s.size(win.client), barrier=None if row.modal_drags else win.client)
                 s.xdotool("mousemove", "--sync", 0, 0)
                 s.wm_barrier(win.client)
                 after = app.window()
-                print(f"{session.WM}, drag on the {name} by ({dx}, {dy}): client window "
+                print(f"{session.WM}, drag {drag.name} by ({dx}, {dy}): client window "
                       f"{before.client_geometry} -> during {during} -> {after.client_geometry}")
                 self.assertEqual(during, [win.client_geometry[2:]] * steps, "sizes while the button was down")
                 self.assertEqual(after.client_area, CLIENT_SIZE, repr(after))
@@ -156,22 +194,61 @@ class Maximise(session.SessionTestCase):
                     # Fluxbox lets a window it moves lag behind the pointer:
                     # the window must have followed it, if not all the way.
                     self.assertTrue(followed(before.frame_top_left, after.frame_top_left, dx, dy)
-                                    or (not moves and after.frame_top_left == before.frame_top_left), repr(after))
+                                    or (not drag.moves and after.frame_top_left == before.frame_top_left),
+                                    repr(after))
                     continue
                 # xfwm4 moves a window that it may not resize by its edges too.
-                places = [moved] if moves else [before.frame_top_left, moved]
+                places = [moved] if drag.moves else [before.frame_top_left, moved]
                 self.assertIn(after.frame_top_left, places, repr(after))
 
         moved = app.window()
-        s.request_maximised(win.client, True)
-        poll(lambda: self.grown(app), "the window to be maximised after the drags")
-        s.request_maximised(win.client, False)
+        grow = [(way, state) for name, way, state in ways_to_grow() if state][:1]
+        if not grow:
+            return
+        way, _ = grow[0]
+        way(s, moved, True)
+        poll(lambda: self.grown(app), "the window to grow after the drags")
+        way(s, app.window(), False)
+
         def restored_where_moved():
             now = app.window()
             return (now.client_area == CLIENT_SIZE and now.frame_top_left == moved.frame_top_left), now
         restored = poll(restored_where_moved, f"the designed size at {moved.frame_top_left} after restoring")
-        print(f"{session.WM}, maximised and restored after the drags: {restored}")
+        print(f"{session.WM}, grown and restored after the drags: {restored}")
 
+    def test_keyboard_resize(self):
+        """The window manager's keyboard resize, key by key, never makes the
+        window larger than the screen, and leaves it at its designed size
+        and place."""
+        s = self.session
+        row = window_managers.WINDOW_MANAGERS[session.WM]
+        if row.resize_keys is None:
+            return
+        with self.subTest("keyboard resize"):
+            if isinstance(row.resize_keys, window_managers.Lacking):
+                self.skip_lacking(row.resize_keys)
+            app, win = self.start()
+            # Where the window manager answers no request in its keyboard
+            # resize, each size is read as it is, and the barrier follows
+            # the last key.
+            barrier = None if row.modal_keys else win.client
+            sizes = []
+            try:
+                for key in row.resize_keys:
+                    sizes += s.keys(key, sample=lambda: s.size(win.client), barrier=barrier)
+                    w, h = sizes[-1]
+                    self.assertTrue(w <= s.screen[0] and h <= s.screen[1],
+                                    f"larger than the screen after {key}: {sizes}")
+            finally:
+                s.xdotool("key", "Escape")  # out of the resize mode, also after a failure
+            s.wm_barrier(win.client)
+
+            def designed():
+                now = app.window()
+                return (now.frame_top_left, now.client_area) == (win.frame_top_left, CLIENT_SIZE), now
+            after = poll(designed, f"the designed size at {win.frame_top_left} after the keys")
+            print(f"{session.WM}, keys {row.resize_keys}: client window {win.client_geometry} -> {sizes} -> "
+                  f"{after.client_geometry}")
 
 if __name__ == "__main__":
     session.main()
