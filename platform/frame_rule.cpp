@@ -14,7 +14,9 @@ FrameRule::Answer FrameRule::settle()
     Answer answer{};
     const bool floating = m_state == State::Floating;
     // Held: the desktop kept a dimension at the window's own size while it
-    // maximised it, as the hints in force then told it to.
+    // maximised it, as the steps in force then told it to. Under other hints
+    // the own size in a maximised state is one not yet configured: a window
+    // manager may tell the state some time before the size (i3).
     const bool held = !floating && (m_size.width() == m_own.width() || m_size.height() == m_own.height());
 
     if (m_askingAgain) {
@@ -32,7 +34,7 @@ FrameRule::Answer FrameRule::settle()
             answer.askOwnSize = true;
             m_answered = m_size;
         }
-    } else if (held && m_hints != Hints::Minimum) {
+    } else if (held && m_hints == Hints::Stepped) {
         answer.askStateAgain = true;
         m_askingAgain = true;
         m_statesSinceAsked = 0;

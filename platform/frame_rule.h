@@ -25,8 +25,8 @@ namespace platform {
 //                                        and again after a grab of the window
 //                                        manager's ends
 // maximised or full screen, held at    ask for the same state again: the desktop
-//   its own width or height under      applied the hints to it; Minimum is in
-//   Fixed or Stepped hints             force by then
+//   its own width or height under      applied the steps to it; Minimum is in
+//   Stepped hints                      force by then
 // maximised or full screen, larger     none: it grows, navy beyond the picture
 //
 // A window manager may tell the state before the size or after it: the

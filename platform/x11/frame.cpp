@@ -307,6 +307,12 @@ private:
     // only to a native window that exists already.
     void applyHints(FrameRule::Hints hints)
     {
+        // A maximum below the window's size makes Qt resize the window, by a
+        // request that carries the place Qt last knew (a full screen's
+        // corner): the maximum waits until the window is back at its own
+        // size, which it is asked for without a place.
+        if (hints == FrameRule::Hints::Fixed && m_widget.size() != m_rule.ownSize())
+            hints = FrameRule::Hints::Minimum;
         if (m_hintsApplied == hints)
             return;
         m_hintsApplied = hints;

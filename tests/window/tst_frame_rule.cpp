@@ -115,6 +115,11 @@ private slots:
             << QList<Step>{offers(true, true), settle, state(State::Maximised), settle, state(State::Floating),
                            settle, state(State::Floating), settle}
             << QStringList{"Stepped", "Minimum +state again", "Minimum", "Stepped"};
+        // i3 tells the full screen state before it configures the size: no
+        // hint of a fixed window held it there.
+        QTest::newRow("no maximise, full screen told before its size")
+            << QList<Step>{settle, state(State::FullScreen), settle, size(big), settle}
+            << QStringList{"Fixed", "Minimum", "Minimum"};
         QTest::newRow("full screen held")
             << QList<Step>{offers(true, true), settle, state(State::FullScreen), settle}
             << QStringList{"Stepped", "Minimum +state again"};
