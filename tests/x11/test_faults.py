@@ -296,10 +296,10 @@ def painted_or_boxed(s, app):
         return None
 
 
-def run_under(s, setup, env=None):
+def run_under(s, setup, env=None, program=None):
     """Starts the program with `setup` (its limits); once its window shows,
     ends it as the session does. (exit code, output)."""
-    app = s.start(session.PROGRAM, setup=setup, env=env)
+    app = s.start(program or session.PROGRAM, setup=setup, env=env)
     if shown_or_exited(s, app):
         kill(app.pid, signal.SIGTERM)
     return app.wait_exit(), app.log()
@@ -351,6 +351,12 @@ class Limits(unittest.TestCase):
         # The superuser's processes are not counted: the program runs as a
         # user of its own, which has no other process.
         uid = 54321
+        # The program is whole in its file: a copy that user can reach, where
+        # the build lies under a folder of root's own.
+        folder = tempfile.mkdtemp(prefix="resistor-threads-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        os.chmod(folder, 0o755)
+        program = shutil.copy(session.PROGRAM, folder)
         with Session(wm=session.WM) as s:
             for count in range(1, 7):
                 with self.subTest(f"ulimit -u {count}"):
@@ -358,7 +364,7 @@ class Limits(unittest.TestCase):
                         resource.setrlimit(resource.RLIMIT_NPROC, (n, n))
                         os.setgid(uid)
                         os.setuid(uid)
-                    code, log = run_under(s, limit, env={"XDG_RUNTIME_DIR": None, "HOME": "/"})
+                    code, log = run_under(s, limit, env={"XDG_RUNTIME_DIR": None, "HOME": "/"}, program=program)
                     if code == 0:
                         self.assertEqual(log, "")
                     else:

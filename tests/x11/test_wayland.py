@@ -21,6 +21,7 @@ kiosk that maximises the window as it maps, takes nothing but screenshots.
 """
 
 import argparse
+import atexit
 import collections
 import contextlib
 import ctypes
@@ -33,6 +34,7 @@ import shutil
 import socket
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 
@@ -1329,6 +1331,25 @@ def crop(data, width, x, y, cw, ch):
     return b"".join(data[((y + row) * width + x) * 3:((y + row) * width + x + cw) * 3] for row in range(ch))
 
 
+def runnable_by_others(*executables):
+    """The executables, or copies of them in a folder of their own that
+    anyone may read, where a compositor that refuses root would not reach
+    them (a build under /root): the program and the stock window are whole
+    in their files. The folder goes when the tests end."""
+    if not unprivileged_user() or all(reachable_by_others(e) for e in executables):
+        return executables
+    folder = tempfile.mkdtemp(prefix="resistor-wayland-bin-")
+    atexit.register(shutil.rmtree, folder, True)
+    os.chmod(folder, 0o755)
+    copies = []
+    for executable in executables:
+        copy = os.path.join(folder, os.path.basename(executable))
+        shutil.copy(executable, copy)
+        os.chmod(copy, 0o755)
+        copies.append(copy)
+    return copies
+
+
 def main():
     global PROGRAM, COMPOSITOR, STOCK_WINDOW
     parser = argparse.ArgumentParser(add_help=False)
@@ -1342,6 +1363,7 @@ def main():
     for executable in (PROGRAM, STOCK_WINDOW):
         if not os.access(executable, os.X_OK):
             sys.exit(f"not an executable: {executable}")
+    PROGRAM, STOCK_WINDOW = runnable_by_others(PROGRAM, STOCK_WINDOW)
     tests = {KWinXwayland: "Xwayland", Sway: "SwayWindow", SwayXwayland: "SwayWindow", Cage: "Kiosk"}.get(
         COMPOSITORS[COMPOSITOR], "NativeWayland")
     unittest.main(argv=[sys.argv[0], "-v", *rest], defaultTest=tests, warnings="ignore")
