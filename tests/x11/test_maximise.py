@@ -149,9 +149,12 @@ class Maximise(session.SessionTestCase):
             s.x.client_message(normal.client, "_NET_ACTIVE_WINDOW", [2, 0, 0])
             restored = poll(lambda: self.restored(app), "the window to be back after _NET_ACTIVE_WINDOW")
             self.assertEqual(s.x.cardinal(normal.client, "WM_STATE"), 1)
-            shot = steady_crop(s, *restored.origin, W, H)
-            self.assertIsNone(first_difference(shot, before, W),
-                              f"brought back, the client area differs at (x, y, now, before); {restored}")
+            # A compositing window manager fades the window back in: the
+            # pixels are awaited, not taken at the first still moment.
+            def same_pixels():
+                difference = first_difference(s.shot().crop(*restored.origin, W, H), before, W)
+                return difference is None, difference
+            poll(same_pixels, f"brought back, the client area to show what it showed (x, y, now, before); {restored}")
 
     def grown(self, app):
         win = app.window()
