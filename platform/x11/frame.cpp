@@ -6,7 +6,6 @@
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QObject>
-#include <QPoint>
 #include <QSize>
 #include <QWidget>
 #include <algorithm>
@@ -54,7 +53,6 @@ struct Atoms {
         MaximisedHorz,
         MaximisedVert,
         FullScreen,
-        FrameExtents,
         Settle,
         Count
     };
@@ -69,7 +67,6 @@ struct Atoms {
         "_NET_WM_STATE_MAXIMIZED_HORZ",
         "_NET_WM_STATE_MAXIMIZED_VERT",
         "_NET_WM_STATE_FULLSCREEN",
-        "_NET_FRAME_EXTENTS",
         "_RESISTOR_SETTLE",
     };
     std::array<xcb_atom_t, Count> atoms{};
@@ -142,7 +139,6 @@ public:
         : QObject(&window),
           m_widget(window),
           m_rule(window.size()),
-          m_designedPlace(window.pos()),
           m_connection(connection),
           m_window(static_cast<xcb_window_t>(window.winId())),
           m_root(rootOf(connection)),
@@ -189,14 +185,6 @@ public:
             }
             break;
         }
-        case XCB_EXPOSE:
-            // Shown: the frame around the window is mapped too, at the
-            // place the window manager chose.
-            if (reinterpret_cast<const xcb_expose_event_t*>(event)->window == m_window && !m_shown) {
-                m_shown = true;
-                settleSoon();
-            }
-            break;
         default:
             break;
         }
@@ -223,7 +211,7 @@ private:
             m_rule.reportState(contains(state, m_atoms[Atoms::FullScreen]) ? FrameRule::State::FullScreen
                                : maximised                                 ? FrameRule::State::Maximised
                                                                            : FrameRule::State::Floating);
-        } else if (property.atom != m_atoms[Atoms::FrameExtents]) {
+        } else {
             return;
         }
         settleSoon();
@@ -297,8 +285,6 @@ private:
         }
         if (answer.askStateAgain)
             askStateAgain();
-        if (m_shown && !m_placeChecked && m_rule.state() == FrameRule::State::Floating)
-            checkPlace();
         xcb_flush(m_connection);
     }
 
@@ -369,70 +355,8 @@ private:
         }
     }
 
-    // Where the client's corner is on the screen, and how far the frame
-    // reaches beyond it to the left and above: the frame extents the window
-    // manager declares, or the frame window's corner where it declares none.
-    struct Place {
-        QPoint client;
-        QPoint frame;
-    };
-
-    std::optional<Place> place()
-    {
-        const auto cookie = xcb_translate_coordinates(m_connection, m_window, m_root, 0, 0);
-        xcb_translate_coordinates_reply_t* client = xcb_translate_coordinates_reply(m_connection, cookie, nullptr);
-        if (!client)
-            return std::nullopt;
-        const QPoint clientCorner(client->dst_x, client->dst_y);
-        free(client);
-        const auto extents = propertyItems(m_connection, m_window, m_atoms[Atoms::FrameExtents]);
-        if (extents && extents->size() == 4)
-            return Place{clientCorner,
-                         clientCorner - QPoint(static_cast<int>((*extents)[0]), static_cast<int>((*extents)[2]))};
-
-        xcb_window_t frame = m_window;
-        for (;;) {
-            xcb_query_tree_reply_t* tree
-                = xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, frame), nullptr);
-            if (!tree)
-                return std::nullopt;
-            const xcb_window_t parent = tree->parent;
-            free(tree);
-            if (parent == m_root || parent == XCB_WINDOW_NONE)
-                break;
-            frame = parent;
-        }
-        xcb_get_geometry_reply_t* geometry
-            = xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, frame), nullptr);
-        if (!geometry)
-            return std::nullopt;
-        const Place found{clientCorner, QPoint(geometry->x, geometry->y)};
-        free(geometry);
-        return found;
-    }
-
-    // A window manager may place the client's corner where the frame's was
-    // asked for. Looked at until the frame is seen where it belongs or is
-    // moved there once; a window manager that frames the window in steps
-    // shows other places on the way, which are not answered.
-    void checkPlace()
-    {
-        const std::optional<Place> found = place();
-        if (!found)
-            return;
-        if (found->frame == m_designedPlace) {
-            m_placeChecked = true;
-        } else if (found->client == m_designedPlace && found->frame != found->client) {
-            m_placeChecked = true;
-            // Asked for the designed place less the frame's reach, the
-            // client's corner lands there and the frame's at the place.
-            m_widget.move(m_designedPlace + (m_designedPlace - found->frame));
-        }
-    }
-
     QWidget& m_widget;
     FrameRule m_rule;
-    QPoint m_designedPlace;
     xcb_connection_t* m_connection;
     xcb_window_t m_window;
     xcb_window_t m_root;
@@ -444,8 +368,6 @@ private:
     bool m_resizeOffered = false;
     bool m_motifResize = false;
     bool m_settlePending = false;
-    bool m_shown = false;
-    bool m_placeChecked = false;
 };
 
 } // namespace

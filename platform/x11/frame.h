@@ -34,11 +34,6 @@ namespace platform::x11 {
 // that then withholds maximise while it offers it (openbox) is allowed
 // resizing by them, and the rule holds the size.
 //
-// Once the window is mapped, where its frame's corner ended up (the client
-// less _NET_FRAME_EXTENTS, or the frame window without them) is compared
-// with where it was asked for, and the window is moved once by the
-// difference: a window manager may place by the client's corner.
-//
 // Does nothing on other platforms. Creates the native window if it does not
 // exist yet; call it once, after the window has its final size and place and
 // before it is shown.

@@ -396,7 +396,13 @@ class ForeignCode(unittest.TestCase):
 
     def test_unreadable_fonts_end_in_the_start_up_box(self):
         with Session(wm=session.WM) as s:
-            app = s.start(session.PROGRAM, env={"LD_PRELOAD": os.environ["RESISTOR_UNREADABLE_FONTS"]})
+            env = {"LD_PRELOAD": os.environ["RESISTOR_UNREADABLE_FONTS"]}
+            if built_with_address_sanitizer(session.PROGRAM):
+                # AddressSanitizer's run time wants to come first; the fault
+                # library intercepts nothing of its.
+                env["ASAN_OPTIONS"] = ":".join(filter(None, (os.environ.get("ASAN_OPTIONS"),
+                                                             "verify_asan_link_order=0")))
+            app = s.start(session.PROGRAM, env=env)
             box = s.managed_window(app.process, caption="Application Error")
             s.x.client_message(box, "_NET_ACTIVE_WINDOW", [2, 0, 0])
             poll(lambda: s.x.cardinal(s.x.root, "_NET_ACTIVE_WINDOW") == box, "the box to become active")
