@@ -1,0 +1,65 @@
+# The order of the executable's list of libraries.
+#
+# The dynamic linker binds each symbol of each library by looking it up in the
+# executable's list of libraries in order, then in what those need, breadth
+# first; for most of them it walks past every library ahead of the one that
+# defines the symbol. CMake would name Qt Core 10th, the C++ and C libraries
+# 11th and 13th, and leave the rest (ICU, libdbus, Xlib, HarfBuzz, ...) to the
+# breadth-first walk. resistor_binding_order names the libraries by how many
+# bindings of a start they take, most first; the executable lists each of them
+# that Qt and the program load here, found where they are found at configure
+# time, and the rest follow in CMake's order.
+#
+# The order changes no binding, only how soon each is found: where two of
+# these libraries define the same symbol, they stay in the order CMake gives
+# them (Qt D-Bus before Qt Gui, which carry copies of the same template
+# instances).
+set(resistor_binding_order
+    libQt6Core libc libstdc++ libQt6DBus libQt6Gui libicuuc libdbus-1 libX11 libQt6Widgets
+    libsystemd libharfbuzz libpng16 libxcb libfreetype libjpeg libzstd libb2 libmd libm
+    liblzma libglib-2.0 libfontconfig)
+
+# The files of `libraries` (imported targets or paths) and of every library
+# they need, by name without ".so...": "<name>=<file>" in `out`.
+function(resistor_library_files out)
+    set(files "")
+    foreach(library IN LISTS ARGN)
+        if(TARGET ${library})
+            get_target_property(library ${library} LOCATION)
+        endif()
+        get_filename_component(real "${library}" REALPATH)
+        get_filename_component(name "${real}" NAME)
+        string(REGEX REPLACE "\\.so.*$" "" name "${name}")
+        list(APPEND files "${name}=${library}")
+        execute_process(COMMAND ldd "${real}" OUTPUT_VARIABLE needed ERROR_QUIET RESULT_VARIABLE failed)
+        if(failed)
+            message(FATAL_ERROR "ldd cannot list what ${real} needs")
+        endif()
+        string(REGEX MATCHALL "[^\t\n ]+\\.so[^ ]* => /[^ ]+" pairs "${needed}")
+        foreach(pair IN LISTS pairs)
+            string(REGEX REPLACE "^([^ ]+)\\.so[^ ]* => (.+)$" "\\1=\\2" pair "${pair}")
+            list(APPEND files "${pair}")
+        endforeach()
+    endforeach()
+    set(${out} "${files}" PARENT_SCOPE)
+endfunction()
+
+# Link options that put `target`'s libraries in resistor_binding_order ahead
+# of the rest; each named library that `libraries` do not load is left out.
+function(resistor_order_bindings target)
+    resistor_library_files(files ${ARGN})
+    set(ordered "")
+    foreach(name IN LISTS resistor_binding_order)
+        foreach(entry IN LISTS files)
+            string(LENGTH "${name}=" prefix)
+            string(SUBSTRING "${entry}" 0 ${prefix} head)
+            if(head STREQUAL "${name}=")
+                string(SUBSTRING "${entry}" ${prefix} -1 file)
+                list(APPEND ordered "${file}")
+                break()
+            endif()
+        endforeach()
+    endforeach()
+    target_link_options(${target} BEFORE PRIVATE
+        "LINKER:--push-state,--no-as-needed" ${ordered} "LINKER:--pop-state")
+endfunction()
