@@ -9,7 +9,10 @@ binds) under LD_DEBUG=bindings, and the bindings must be the same, each from
 the same library to the same library. The one exception is what C++ lets
 several libraries carry a copy of (a template's instances, a guard variable,
 type information, a virtual table): the one-definition rule makes every copy
-the same, and whichever comes first serves all.
+the same, and whichever comes first serves all; and the few functions that
+glibc builds into both the C library and the maths library from the same
+source (frexp, modf, scalbn, ...), which a sanitizer's runtime, linked ahead
+of both, binds to whichever of the two comes first.
 
     test_binding_order.py ORDERED_PROGRAM CMAKE_ORDER_PROGRAM
 """
@@ -22,6 +25,9 @@ import tempfile
 import unittest
 
 BINDING = re.compile(r"binding file (\S+) \[\d+\] to (\S+) \[\d+\]: normal symbol `([^']+)'")
+
+
+SAME_SOURCE = {"libc.so.6", "libm.so.6"}
 
 
 def bindings(program, folder):
@@ -70,7 +76,8 @@ class BindingOrder(unittest.TestCase):
         with tempfile.TemporaryDirectory() as folder:
             theirs = bindings(plain, folder)
         self.assertGreater(len(ours), 5000, "the dynamic linker's log holds too few bindings")
-        moved = [key for key in ours.keys() & theirs.keys() if ours[key] != theirs[key]]
+        moved = [key for key in ours.keys() & theirs.keys()
+                 if ours[key] != theirs[key] and {ours[key], theirs[key]} != SAME_SOURCE]
         copies = one_definition_copies(sorted({symbol for _, symbol in moved}))
         self.assertEqual(sorted(f"{binder}: {symbol} from {theirs[binder, symbol]} to {ours[binder, symbol]}"
                                 for binder, symbol in moved if symbol not in copies), [])
