@@ -42,6 +42,9 @@ constexpr KnownMessage knownMessages[] = {
     // of its own instead, and when memory is what is missing, the next
     // allocation says so.
     {false, "qt.qpa.xcb",       "xcb_shm_create_segment() failed",               QtMessageFate::Dropped},
+    // The same store mapped from the server's side: when it is the address
+    // space that ran out, Qt's own image is the next allocation to fail.
+    {false, "qt.qpa.xcb",       "failed to mmap segment from X server (12:",     QtMessageFate::OutOfMemoryIfShort},
     // Q_CHECK_PTR in Qt's own code.
     {true,  "",                 "Out of memory",                                 QtMessageFate::OutOfMemory},
     // The keyboard's map is read over the X connection: when an allocation

@@ -43,7 +43,7 @@ void TestQtMessages::fate_data()
     row("a critical message", QtCriticalMsg, "default", "QSocketNotifier: Invalid socket 12", F::Shown);
     row("another category's debug message", QtDebugMsg, "qt.qpa.input", "xkbcommon keymap", F::Shown);
     row("the shared memory of images", QtWarningMsg, "qt.qpa.xcb",
-        "failed to mmap segment from X server (12: Cannot allocate memory) for size 990856", F::Shown);
+        "failed to mmap segment from X server (9: Bad file descriptor) for size 990856", F::Shown);
     row("an X connection broken otherwise", QtWarningMsg, "default",
         "The X11 connection broke (error 1). Did the X11 server die?", F::Shown);
     row("an X connection's I/O error", QtWarningMsg, "default", "The X11 connection broke: I/O error (code 1)",
@@ -77,6 +77,8 @@ void TestQtMessages::fate_data()
         F::OutOfMemory);
     row("a backing store without shared memory", QtWarningMsg, "qt.qpa.xcb",
         "xcb_shm_create_segment() failed for size 990856", F::Dropped);
+    row("the shared memory of images without address space", QtWarningMsg, "qt.qpa.xcb",
+        "failed to mmap segment from X server (12: Cannot allocate memory) for size 990856", F::OutOfMemoryIfShort);
     row("a checked pointer", QtFatalMsg, "default", "Out of memory in qarraydata.cpp, line 172", F::OutOfMemory);
     // Fatal messages always end the program.
     row("no platform plugin", QtFatalMsg, "default",

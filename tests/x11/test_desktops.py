@@ -195,7 +195,7 @@ class Environment(unittest.TestCase):
         # start, to where the window shows whole. Not in order of outcome:
         # with more room, threads get malloc arenas of their own, and the
         # start can fail again further up.
-        limits = (48, 64, 80, 88, 96, 100, 104, 108, 112, 116, 120, 128, 144, 160, 176, 192, 224, 232, 256)
+        limits = (48, 64, 80, 88, 96, 100, 104, 108, 109, 112, 116, 120, 128, 144, 160, 176, 192, 224, 232, 256)
         with Session(wm=session.WM) as s:
             for mib in limits:
                 with self.subTest(f"{mib} MiB"):
