@@ -10,10 +10,13 @@
 # that Qt and the program load here, found where they are found at configure
 # time, and the rest follow in CMake's order.
 #
-# The order changes no binding, only how soon each is found: where two of
-# these libraries define the same symbol, they stay in the order CMake gives
-# them (Qt D-Bus before Qt Gui, which carry copies of the same template
-# instances).
+# The order changes how soon a binding is found, not where: where two of
+# these libraries define the same function or object, they stay in the order
+# CMake gives them. Only copies of template instances, which the
+# one-definition rule makes the same, may come from another library (Qt
+# Core's instead of Qt D-Bus's); Qt D-Bus stays ahead of Qt Gui all the same.
+# The test binding_order (tests/process) holds the program to that, against
+# the same program linked in CMake's order.
 set(resistor_binding_order
     libQt6Core libc libstdc++ libQt6DBus libQt6Gui libicuuc libdbus-1 libX11 libQt6Widgets
     libsystemd libharfbuzz libpng16 libxcb libfreetype libjpeg libzstd libb2 libmd libm
