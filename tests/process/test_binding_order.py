@@ -6,13 +6,13 @@ linker finds each symbol sooner; where two libraries define the same symbol,
 the first one in that order wins. Both builds start without a display (each
 ends at once with one line, after the dynamic linker has bound what a start
 binds) under LD_DEBUG=bindings, and the bindings must be the same, each from
-the same library to the same library. The one exception is what C++ lets
-several libraries carry a copy of (a template's instances, a guard variable,
-type information, a virtual table): the one-definition rule makes every copy
-the same, and whichever comes first serves all; and the few functions that
-glibc builds into both the C library and the maths library from the same
-source (frexp, modf, scalbn, ...), which a sanitizer's runtime, linked ahead
-of both, binds to whichever of the two comes first.
+the same library to the same library. Two exceptions:
+- what C++ lets several libraries carry a copy of (a template's instances, a
+  guard variable, type information, a virtual table): the one-definition rule
+  makes every copy the same, and whichever comes first serves all;
+- the few functions that glibc builds into both the C library and the maths
+  library from the same source (frexp, modf, scalbn, ...), which a
+  sanitizer's runtime, linked ahead of both, binds to whichever comes first.
 
     test_binding_order.py ORDERED_PROGRAM CMAKE_ORDER_PROGRAM
 """
@@ -32,24 +32,27 @@ SAME_SOURCE = {"libc.so.6", "libm.so.6"}
 
 def bindings(program, folder):
     """{(library that binds, symbol): library bound to}, the program itself as 'program'."""
-    log = os.path.join(folder, os.path.basename(program))
+    program_name = os.path.basename(program)
     env = {key: value for key, value in os.environ.items()
            if key not in ("DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET")}
-    env.update(LD_DEBUG="bindings", LD_DEBUG_OUTPUT=log, XDG_RUNTIME_DIR=folder)
+    env.update(LD_DEBUG="bindings", LD_DEBUG_OUTPUT=os.path.join(folder, program_name), XDG_RUNTIME_DIR=folder)
     subprocess.run([program], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL, timeout=60)
+
+    def library(path):
+        name = os.path.basename(path)
+        return "program" if name == program_name else name
+
     found = {}
-    for name in os.listdir(folder):
-        if not name.startswith(os.path.basename(program) + "."):
-            continue
-        with open(os.path.join(folder, name), errors="replace") as lines:
+    for log in os.listdir(folder):
+        if not log.startswith(program_name + "."):
+            continue  # the loader's log is named after the program and each process's id
+        with open(os.path.join(folder, log), errors="replace") as lines:
             for line in lines:
                 match = BINDING.search(line)
                 if match:
-                    binder, bound, symbol = (os.path.basename(part) for part in match.groups())
-                    program_name = os.path.basename(program)
-                    binder, bound = ("program" if name == program_name else name for name in (binder, bound))
-                    found[(binder, symbol)] = bound
+                    binder, bound, symbol = match.groups()
+                    found[(library(binder), symbol)] = library(bound)
     return found
 
 
