@@ -913,15 +913,30 @@ class NativeWayland(unittest.TestCase):
         the rest of the client area, below the menu bar."""
         (w, h), normal = before
         self.assertEqual((w, h), WINDOW)
-        (mw, mh), shot = poll(lambda: (lambda s: (s[0] == size, s))(self.compositor.screenshot(program)),
-                              "a screenshot of the maximised window")
-        self.assertIsNone(first_difference(crop(shot, mw, 0, MENU_BAR, *CLIENT), crop(normal, w, 0, MENU_BAR, *CLIENT),
-                                           CLIENT[0]),
-                          "maximised, the designed client area differs at (x, y, now, before)")
-        uncovered = crop(shot, mw, w, MENU_BAR, mw - w, mh - MENU_BAR) + crop(shot, mw, 0, h, w, mh - h)
         navy = bytes(NAVY)
-        self.assertEqual(sum(1 for i in range(0, len(uncovered), 3) if uncovered[i:i + 3] != navy), 0,
-                         "pixels of the uncovered client area that are not navy")
+
+        def compared(screenshot):
+            """(first designed pixel that differs, pixels beyond the design that are not navy)."""
+            (mw, mh), shot = screenshot
+            uncovered = crop(shot, mw, w, MENU_BAR, mw - w, mh - MENU_BAR) + crop(shot, mw, 0, h, w, mh - h)
+            return (first_difference(crop(shot, mw, 0, MENU_BAR, *CLIENT), crop(normal, w, 0, MENU_BAR, *CLIENT),
+                                     CLIENT[0]),
+                    sum(1 for i in range(0, len(uncovered), 3) if uncovered[i:i + 3] != navy))
+
+        # The compositor may show a frame of the larger window before the
+        # one the window drew for it: looked at until it shows the window's
+        # own, and compared once more if it never does.
+        shot = poll(lambda: (lambda s: (s[0] == size, s))(self.compositor.screenshot(program)),
+                    "a screenshot of the maximised window")
+        try:
+            shot = poll(lambda: (lambda s: (s[0] == size and compared(s) == (None, 0), s))(
+                self.compositor.screenshot(program)), "the maximised window's own picture", timeout=10)
+        except TimedOut:
+            shot = self.compositor.screenshot(program)
+        self.assertEqual(shot[0], size)
+        difference, not_navy = compared(shot)
+        self.assertIsNone(difference, "maximised, the designed client area differs at (x, y, now, before)")
+        self.assertEqual(not_navy, 0, "pixels of the uncovered client area that are not navy")
 
     def test_the_compositors_close_ends_the_program(self):
         program = self.start()
