@@ -628,7 +628,19 @@ mode "resize" {
 }
 bindsym Mod1+r mode "resize"
 """
-CONFIGS = {"i3": {"i3.config": I3_CONFIG}}
+# fluxbox's style sets the root window's picture through fbsetbg, which,
+# with no picture setter installed, says so in an xmessage window of its own,
+# started in a session of its own. That window takes the focus from whatever
+# was focused when it comes up, late under load; Debian's own overlay file
+# names the line that keeps styles off the background.
+FLUXBOX_OVERLAY = """\
+background: none
+"""
+# By path in the desktop's folder, where HOME is "home".
+CONFIGS = {
+    "i3": {"i3.config": I3_CONFIG},
+    "fluxbox": {"home/.fluxbox/overlay": FLUXBOX_OVERLAY},
+}
 
 
 # Window managers whose key bindings a daemon of their own grabs for them.
@@ -706,7 +718,9 @@ class Desktop(Services):
 
         if self.wm:
             for name, text in CONFIGS.get(self.wm, {}).items():
-                with open(os.path.join(self.tmp, name), "w") as f:
+                path = os.path.join(self.tmp, name)
+                os.makedirs(os.path.dirname(path), exist_ok=True)
+                with open(path, "w") as f:
                     f.write(text)
             wm = self._spawn("wm", [arg.format(tmp=self.tmp) for arg in WINDOW_MANAGERS[self.wm]])
             def managing():

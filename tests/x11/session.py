@@ -300,6 +300,10 @@ class Program:
             row = s.shot().crop(x, y, BUTTON1[2] - 8, 1)
             face = s.as_shown(BUTTON_FACE)
             dots = sum(1 for i in range(0, len(row), 3) if tuple(row[i:i + 3]) != face)
+            active = s.x.cardinal(s.x.root, "_NET_ACTIVE_WINDOW")
+            if active not in (win.client, None, 0):
+                # Another window took the focus: name it in the failure.
+                return False, f"{now}; active instead: {active} {s.strings(active, 'WM_CLASS')}"
             return dots > 0, now
         return poll(focus_mark, "Button1 to show the focus mark in the active window")
 
