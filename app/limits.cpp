@@ -1,6 +1,10 @@
 #include "limits.h"
 
+#include <cstddef>
+#include <malloc.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -15,6 +19,26 @@ constexpr rlim_t neededFree = 24;
 // Only the lowest descriptors are looked at: those are what a start from a
 // shell or a launcher has open.
 constexpr int lookedAt = 64;
+
+// The start's threads (the session bus's, Qt's D-Bus and X event threads)
+// and one more, each with the default stack; and the heap, the plugins and
+// the window's buffers, 9 MiB of address space in a start measured with any
+// screen, depth or resolution, and the accessibility bridge on.
+constexpr std::size_t threadsToCome = 4;
+constexpr std::size_t heapToCome = std::size_t(16) << 20;
+constexpr std::size_t usualStack = std::size_t(8) << 20;
+
+std::size_t defaultStackSize()
+{
+    // The default follows the stack limit (ulimit -s).
+    pthread_attr_t defaults;
+    if (pthread_getattr_default_np(&defaults) != 0)
+        return usualStack;
+    std::size_t size = 0;
+    pthread_attr_getstacksize(&defaults, &size);
+    pthread_attr_destroy(&defaults);
+    return size > 0 ? size : usualStack;
+}
 
 } // namespace
 
@@ -38,6 +62,24 @@ std::string checkFileDescriptors()
         return {};
     return "too few file descriptors: " + std::to_string(free) + " free of " + std::to_string(limit.rlim_cur)
            + "(ulimit -n); the start needs " + std::to_string(neededFree);
+}
+
+void shareOneHeap()
+{
+    mallopt(M_ARENA_MAX, 1);
+}
+
+bool addressSpaceSuffices()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return true;
+    const std::size_t needed = threadsToCome * defaultStackSize() + heapToCome;
+    void* room = mmap(nullptr, needed, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (room == MAP_FAILED)
+        return false;
+    munmap(room, needed);
+    return true;
 }
 
 } // namespace app

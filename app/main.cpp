@@ -60,10 +60,14 @@ int main(int argc, char* argv[])
 
     // 1. Before anything else can fail: running out of memory or threads
     //    anywhere ends the program with one line, and Qt's own messages are
-    //    sorted, before anything of Qt's runs on another thread. Too few
-    //    file descriptors for the start: one line, exit code 1.
+    //    sorted, before anything of Qt's runs on another thread. Too little
+    //    address space or too few file descriptors for the start: one line,
+    //    exit code 1.
     app::exitOnOutOfMemory(name);
     app::handleQtMessages(name);
+    app::shareOneHeap();
+    if (!app::addressSpaceSuffices())
+        app::exitOutOfMemory();
     if (const std::string problem = app::checkFileDescriptors(); !problem.empty()) {
         report(name, problem);
         return 1;

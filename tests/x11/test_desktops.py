@@ -192,10 +192,12 @@ class Environment(unittest.TestCase):
             self.skipTest("built with AddressSanitizer, which reserves terabytes of address space: "
                           "an address-space limit stops it before the program runs")
         # From where the dynamic loader cannot map the libraries, through the
-        # start, to where the window shows whole. Not in order of outcome:
-        # with more room, threads get malloc arenas of their own, and the
-        # start can fail again further up.
-        limits = (48, 64, 80, 88, 96, 100, 104, 108, 109, 112, 116, 120, 128, 144, 160, 176, 192, 224, 232, 256)
+        # start, to where the window shows whole, and on up: in order of
+        # outcome, since the threads share one heap and the start takes the
+        # same room under any limit. Around 104-112 MiB the start once hung
+        # or ended by SIGABRT or SIGSEGV.
+        limits = (48, 64, 80, 88, 96, 100, *range(104, 113), 116, 120, 124, 125, 128, 144, 160, 176, 192, 224, 232, 256)
+        shown_from = None
         with Session(wm=session.WM) as s:
             for mib in limits:
                 with self.subTest(f"{mib} MiB"):
@@ -207,7 +209,9 @@ class Environment(unittest.TestCase):
                         os.kill(app.pid, signal.SIGTERM)
                     code, log = app.wait_exit(), app.log()
                     if shown and code == 0:
+                        shown_from = shown_from or mib
                         continue
+                    self.assertIsNone(shown_from, f"the window showed at {shown_from} MiB, not at {mib} MiB: {log!r}")
                     if code == 127 and not shown:
                         # The loader's own line, before the program runs.
                         self.assertRegex(log, r"^[^\n]*error while loading shared libraries: [^\n]*\n$")

@@ -312,11 +312,13 @@ class Limits(unittest.TestCase):
     def test_memory_near_the_first_paint_with_the_accessibility_bus(self):
         if built_with_address_sanitizer(session.PROGRAM):
             self.skipTest("built with AddressSanitizer, which reserves terabytes of address space")
-        # Where the window shows and its first paint (the picture's decode,
-        # the backing store) is what runs out; each limit a few times, since
-        # the threads' arenas do not always fall the same way.
+        # Where the window used to show with its first paint (the picture's
+        # decode, the backing store) the first thing to run out, and on up
+        # past where the start's check of the room left lets it start; each
+        # limit a few times, as the threads do not always start in the same
+        # order.
         with Session(wm=session.WM, accessibility=True) as s:
-            for mib in (*range(109, 117), 124, 140):
+            for mib in (*range(109, 117), *range(120, 130), 140):
                 for run in range(3):
                     with self.subTest(f"{mib} MiB", run=run):
                         def limit(size=mib << 20):
