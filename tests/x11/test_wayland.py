@@ -823,11 +823,15 @@ class NativeWayland(unittest.TestCase):
 
     def test_maps_with_its_caption_and_only_a_minimum_size(self):
         program = self.start()
-        protocol = program.protocol()
-        self.assertEqual(protocol.title, CAPTION)
+        self.assertEqual(program.protocol().title, CAPTION)
         # A maximum of 0 by 0 is none: with one, compositors call the window
-        # not maximizable.
-        self.assertEqual((protocol.min_size, protocol.max_size), (WINDOW, (0, 0)))
+        # not maximizable. The window maps fixed and drops its maximum once
+        # its first frame is out, from the event loop's next turn.
+        def limits():
+            protocol = program.protocol()
+            sizes = (protocol.min_size, protocol.max_size)
+            return sizes == (WINDOW, (0, 0)), sizes
+        self.assertEqual(poll(limits, "the window to announce only its minimum size"), (WINDOW, (0, 0)))
         with self.subTest("as the compositor tells"):
             if not self.compositor.window:
                 self.skipTest(f"{COMPOSITOR} tells nothing of its windows (see its class)")
