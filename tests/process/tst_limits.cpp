@@ -25,8 +25,9 @@ rlim_t mappedNow()
 
 // In a child process: threads' default stack of `stack` bytes (0: as it is),
 // the address space limited to what is mapped plus `room` (0: unlimited),
-// then whether the start would have its room.
-bool sufficesInChild(std::size_t stack, rlim_t room)
+// then whether the start would have its room, as the child's wait status:
+// exit code 0 for yes, 1 for no.
+int sufficesInChild(std::size_t stack, rlim_t room)
 {
     const pid_t child = fork();
     if (child == 0) {
@@ -38,14 +39,15 @@ bool sufficesInChild(std::size_t stack, rlim_t room)
             pthread_attr_destroy(&defaults);
         }
         if (room) {
-            const rlimit limit = {mappedNow() + room, mappedNow() + room};
+            const rlim_t most = mappedNow() + room;
+            const rlimit limit = {most, most};
             setrlimit(RLIMIT_AS, &limit);
         }
         _exit(app::addressSpaceSuffices() ? 0 : 1);
     }
     int status = 0;
     waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return status;
 }
 
 } // namespace
@@ -78,7 +80,10 @@ private slots:
         QFETCH(qulonglong, stackMiB);
         QFETCH(qulonglong, roomMiB);
         QFETCH(bool, suffices);
-        QCOMPARE(sufficesInChild(std::size_t(stackMiB * MiB), rlim_t(roomMiB * MiB)), suffices);
+        // A child that ends otherwise (a signal) answers neither way.
+        const int status = sufficesInChild(std::size_t(stackMiB * MiB), rlim_t(roomMiB * MiB));
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), suffices ? 0 : 1);
     }
 };
 
