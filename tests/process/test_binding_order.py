@@ -57,11 +57,13 @@ def bindings(program, folder):
 
 
 def one_definition_copies(symbols):
-    """The symbols that C++ gives vague linkage: every library that uses one may carry a copy."""
+    """The symbols that C++ gives vague linkage: every library that uses one may carry a copy.
+    Besides template instances and the compiler's tables, these are the static
+    variables of inline functions, which demangle as "function(...)::name"."""
     out = subprocess.run(["c++filt"], input="\n".join(symbols), capture_output=True, text=True,
                          check=True).stdout.splitlines()
     kinds = ("guard variable for ", "typeinfo for ", "typeinfo name for ", "vtable for ")
-    return {symbol for symbol, plain in zip(symbols, out) if "<" in plain or plain.startswith(kinds)}
+    return {symbol for symbol, plain in zip(symbols, out) if "<" in plain or ")::" in plain or plain.startswith(kinds)}
 
 
 def needed(program):

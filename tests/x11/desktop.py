@@ -27,6 +27,7 @@ import ctypes
 import ctypes.util
 import itertools
 import os
+import re
 import select
 import shutil
 import signal
@@ -581,6 +582,27 @@ class Services:
 
 # --------------------------------------------------------------------------
 
+class IfOffered(str):
+    """An option of a window manager's command line that is passed only where
+    its --help lists it: a release that has it needs it, one before has none."""
+
+
+_OFFERED = {}
+
+
+def offered(command, option):
+    if command not in _OFFERED:
+        done = subprocess.run([command, "--help"], stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                              errors="replace", timeout=TIMEOUT)
+        _OFFERED[command] = done.stdout + done.stderr
+    return re.search(r"(^|[\s,])%s\b" % re.escape(option), _OFFERED[command], re.M) is not None
+
+
+def command_line(argv, **fields):
+    """A window manager's command line from its row below."""
+    return [arg.format(**fields) for arg in argv if not isinstance(arg, IfOffered) or offered(argv[0], arg)]
+
+
 # The window managers a desktop can run, by name, with their command lines.
 # Each runs without session management and, where it has one, without
 # compositing, so that what the screen shows is what the windows hold.
@@ -597,7 +619,8 @@ WINDOW_MANAGERS = {
     "kwin_x11": ["env", "KWIN_COMPOSE=N", "kwin_x11", "--replace"],
     # MATE's and Cinnamon's window managers, each on its own, as mutter.
     "marco": ["marco", "--replace", "--no-composite", "--sm-disable"],
-    "muffin": ["muffin", "--replace", "--sm-disable"],
+    # muffin 6 runs as a Wayland compositor unless told --x11.
+    "muffin": ["muffin", "--replace", "--sm-disable", IfOffered("--x11")],
     # With its default configuration, modules and all, as a user without
     # one of their own gets it.
     "fvwm3": ["fvwm3"],
@@ -722,7 +745,7 @@ class Desktop(Services):
                 os.makedirs(os.path.dirname(path), exist_ok=True)
                 with open(path, "w") as f:
                     f.write(text)
-            wm = self._spawn("wm", [arg.format(tmp=self.tmp) for arg in WINDOW_MANAGERS[self.wm]])
+            wm = self._spawn("wm", command_line(WINDOW_MANAGERS[self.wm], tmp=self.tmp))
             def managing():
                 if wm.poll() is not None:
                     raise RuntimeError(f"{self.wm} exited: {self.log_of('wm')!r}")

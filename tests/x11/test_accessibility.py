@@ -29,6 +29,14 @@ BUTTONS = sorted(["4 полосы", "5 полос", "Рассчитать"])
 GROUP_CAPTIONS = {1: "  Первая полоса", 2: "  Вторая полоса", 3: "  Третья полоса", 4: "Четвертая полоса",
                   5: "Пятая полоса"}
 CHOICES = 58
+# Role names as older at-spi gives them; at-spi 2.52 and later name the push
+# button's role (the same role, the same number) "button".
+ROLE_NAMES = {"button": "push button"}
+
+
+def role_name(node):
+    name = node.getRoleName()
+    return ROLE_NAMES.get(name, name)
 
 
 class Accessibility(unittest.TestCase):
@@ -40,7 +48,7 @@ class Accessibility(unittest.TestCase):
         cls.app = cls.session.start(session.PROGRAM)
         cls.win = cls.app.focused_window()
         cls.root = cls.session.accessible_application(cls.app.pid)
-        cls.nodes = [(node.getRoleName(), node.name, node) for node in accessibles(cls.root)]
+        cls.nodes = [(role_name(node), node.name, node) for node in accessibles(cls.root)]
 
     @classmethod
     def tearDownClass(cls):

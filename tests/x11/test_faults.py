@@ -9,6 +9,7 @@ starts no other program.
     test_faults.py PROGRAM [--wm xfwm4]
 """
 
+import ctypes
 import os
 import random
 import resource
@@ -296,6 +297,25 @@ def painted_or_boxed(s, app):
         return None
 
 
+def unshare_user_namespace():
+    """Moves the calling process into a user namespace of its own (Python 3.11
+    has no os.unshare)."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    if libc.unshare(0x10000000) != 0:  # CLONE_NEWUSER
+        raise OSError(ctypes.get_errno(), "unshare(CLONE_NEWUSER)")
+
+
+def can_unshare_user_namespace():
+    child = os.fork()
+    if child == 0:
+        try:
+            unshare_user_namespace()
+            os._exit(0)
+        except BaseException:
+            os._exit(1)
+    return os.waitpid(child, 0)[1] == 0
+
+
 def run_under(s, setup, env=None, program=None):
     """Starts the program with `setup` (its limits); once its window shows,
     ends it as the session does. (exit code, output)."""
@@ -350,8 +370,12 @@ class Limits(unittest.TestCase):
                         self.assertRegex(log, r"^resistor: too few file descriptors[^\n]*\n$")
 
     def test_threads(self):
-        # The superuser's processes are not counted: the program runs as a
-        # user of its own, which has no other process.
+        # The limit counts the processes of the program's user, the session's
+        # own among them, and none of the superuser's. As root the program runs
+        # as a user of its own, which has no other process; as any other user,
+        # in a user namespace of its own, where only its processes count.
+        if os.geteuid() != 0 and not can_unshare_user_namespace():
+            self.skipTest("this kernel lets no unprivileged process make a user namespace")
         uid = 54321
         # The program is whole in its file: a copy that user can reach, where
         # the build lies under a folder of root's own.
@@ -363,9 +387,12 @@ class Limits(unittest.TestCase):
             for count in range(1, 7):
                 with self.subTest(f"ulimit -u {count}"):
                     def limit(n=count):
+                        if os.geteuid() == 0:
+                            os.setgid(uid)
+                            os.setuid(uid)
+                        else:
+                            unshare_user_namespace()
                         resource.setrlimit(resource.RLIMIT_NPROC, (n, n))
-                        os.setgid(uid)
-                        os.setuid(uid)
                     code, log = run_under(s, limit, env={"XDG_RUNTIME_DIR": None, "HOME": "/"}, program=program)
                     if code == 0:
                         self.assertEqual(log, "")

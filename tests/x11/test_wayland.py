@@ -75,13 +75,15 @@ Ack = collections.namedtuple("Ack", "serial")
 Commit = collections.namedtuple("Commit", "size")  # the size of the buffer the surface holds
 Close = collections.namedtuple("Close", "")
 
-# "[1234.567]  -> wl_surface@9.commit()"; requests have the arrow.
-_MESSAGE = re.compile(r"^\[\s*[\d.]+\]\s+(-> )?\s*(\w+)@(\d+)\.(\w+)\((.*)\)\s*$")
+# "[1234.567]  -> wl_surface@9.commit()"; requests have the arrow. Newer
+# libwayland names the event queue first and writes "#" for "@":
+# "[1234.567] {Default Queue}  -> wl_surface#9.commit()".
+_MESSAGE = re.compile(r"^\[\s*[\d.]+\]\s+(?:\{[^}]*\}\s+)?(-> )?\s*(\w+)[@#](\d+)\.(\w+)\((.*)\)\s*$")
 # Qt's account of a toplevel configure, which has the states that the
 # protocol log shows only as an array's length.
 _QT_CONFIGURE = re.compile(r"Received xdg_toplevel\.configure with QSize\((-?\d+), (-?\d+)\) and "
                            r"QFlags<Qt::WindowState>\(([\w|]*)\)")
-_ID = re.compile(r"(\w+)@(\d+)")
+_ID = re.compile(r"(\w+)[@#](\d+)")
 
 
 def numbers(args):
@@ -436,13 +438,20 @@ class KWin(Compositor):
         path = os.path.join(self.tmp, tag + ".js")
         with open(path, "w") as f:
             f.write("var w = null;\n"
-                    "workspace.clientList().forEach(function (c) { if (c.pid == %d) w = c; });\n"
+                    "(workspace.windowList ? workspace.windowList() : workspace.clientList())"
+                    ".forEach(function (c) { if (c.pid == %d) w = c; });\n"
                     "print('%s ' + JSON.stringify(w ? (function () { %s })() : 'no window'));\n"
                     % (program.process.pid, tag, body))
         (number,) = call(self.bus, self.service, "/Scripting", "org.kde.kwin.Scripting", "loadScript",
                          GLib.Variant("(ss)", (path, tag)), "(i)")
-        # kwin 5 puts each loaded script at /<its number>.
-        call(self.bus, self.service, f"/{number}", "org.kde.kwin.Script", "run")
+        # kwin 6 puts each loaded script at /Scripting/Script<its number>,
+        # kwin 5 at /<its number>; the script's object answers at one of them.
+        paths = [f"/Scripting/Script{number}", f"/{number}"]
+        introspected = call(self.bus, self.service, "/Scripting", "org.freedesktop.DBus.Introspectable",
+                            "Introspect", None, "(s)")[0]
+        if f'<node name="Script{number}"' not in introspected:
+            paths.reverse()
+        call(self.bus, self.service, paths[0], "org.kde.kwin.Script", "run")
         pattern = re.compile(r"js: %s (.*)$" % re.escape(tag), re.M)
 
         def printed():
