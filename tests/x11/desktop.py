@@ -29,6 +29,7 @@ import itertools
 import os
 import re
 import select
+import shlex
 import shutil
 import signal
 import subprocess
@@ -668,6 +669,31 @@ CONFIGS = {
 
 # Window managers whose key bindings a daemon of their own grabs for them.
 KEYS_BY_DAEMON = {"kwin_x11"}
+# That daemon, KDE's global shortcuts: the session bus starts it where it
+# installs an activation file (Plasma 5); where it installs only a desktop
+# autostart entry (Plasma 6), the desktop starts it, and so does ours.
+KEYS_DAEMON_SERVICE = "org.kde.kglobalaccel"
+KEYS_DAEMON_AUTOSTART = "kglobalacceld"
+
+
+def autostart_command(entry):
+    """The command line of an XDG autostart entry, None where there is none."""
+    for folder in os.environ.get("XDG_CONFIG_DIRS", "/etc/xdg").split(":"):
+        try:
+            with open(os.path.join(folder, "autostart", entry + ".desktop")) as f:
+                lines = f.read().splitlines()
+        except OSError:
+            continue
+        for line in lines:
+            if line.startswith("Exec="):
+                return shlex.split(line[len("Exec="):])
+    return None
+
+
+def bus_activates(service):
+    folders = os.environ.get("XDG_DATA_DIRS", "/usr/local/share:/usr/share").split(":")
+    return any(os.path.exists(os.path.join(folder, "dbus-1", "services", service + ".service"))
+               for folder in folders)
 
 
 class Desktop(Services):
@@ -745,6 +771,8 @@ class Desktop(Services):
                 os.makedirs(os.path.dirname(path), exist_ok=True)
                 with open(path, "w") as f:
                     f.write(text)
+            if self.wm in KEYS_BY_DAEMON and not bus_activates(KEYS_DAEMON_SERVICE):
+                self._start_keys_daemon()
             wm = self._spawn("wm", command_line(WINDOW_MANAGERS[self.wm], tmp=self.tmp))
             def managing():
                 if wm.poll() is not None:
@@ -779,6 +807,23 @@ class Desktop(Services):
     # the action kwin binds it to.
     _ALT_F4 = 0x08000000 | 0x01000033
     _CLOSE_ACTION = "kwin,Window Close,KWin,Close Window"
+
+    def _start_keys_daemon(self):
+        argv = autostart_command(KEYS_DAEMON_AUTOSTART)
+        if argv is None:
+            raise RuntimeError(f"{self.wm}'s shortcut daemon has neither a D-Bus activation file nor an "
+                               f"autostart entry: is it installed?")
+        daemon = self._spawn("keys", argv)
+
+        def owned():
+            if daemon.poll() is not None:
+                raise RuntimeError(f"the shortcut daemon exited ({daemon.returncode}): {self.log_of('keys')!r}")
+            reply = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                                    "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
+                                    "string:" + KEYS_DAEMON_SERVICE],
+                                   env=self.env, capture_output=True, text=True, timeout=self.timeout)
+            return "boolean true" in reply.stdout, reply.stdout.strip() or reply.stderr.strip()
+        poll(owned, f"the shortcut daemon to take {KEYS_DAEMON_SERVICE}", self.timeout)
 
     def _wm_keys_bound(self):
         """Whether kwin's Alt+F4 is in force. Kwin registers its bindings

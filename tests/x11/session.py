@@ -600,17 +600,43 @@ class Session(desktop.Desktop):
         return poll(registered, "the program to register with the accessibility bus")
 
     def start_screen_reader(self):
-        """Starts Orca with settings of its own and speech off; returns a
-        ScreenReader that holds what it would have said."""
+        """Starts Orca with settings of its own, speaking as for a user, to a
+        speech server of the session's own that says nothing aloud; returns
+        a ScreenReader that holds what it said. (With its speech off, Orca
+        48 presents a focus change and leaves the rest unsaid.)"""
         if not self.accessibility:
             raise RuntimeError("the session was started without accessibility")
         settings = os.path.join(self.tmp, "orca-settings")
         os.makedirs(settings, exist_ok=True)
         reader = ScreenReader()
         self._screen_readers.append(reader)
-        self._spawn("orca", ["orca", "--user-prefs", settings, "--disable", "speech",
-                             "--debug-file", reader.terminal])
+        address = self._start_speech_server()
+        self._spawn("orca", ["orca", "--user-prefs", settings, "--debug-file", reader.terminal],
+                    env={"SPEECHD_ADDRESS": address})
         return reader
+
+    def _start_speech_server(self):
+        """Speech Dispatcher in the foreground, on a socket of the session's
+        own, with its dummy output module only, which plays through libao's
+        null driver: what it says goes nowhere. Its address for clients."""
+        folder = os.path.join(self.tmp, "speech")
+        os.makedirs(os.path.join(folder, "log"), exist_ok=True)
+        with open(os.path.join(folder, "speechd.conf"), "w") as f:
+            f.write('DefaultModule dummy\nAudioOutputMethod "libao"\n')
+        with open(os.path.join(folder, ".libao"), "w") as f:
+            f.write("default_driver=null\n")
+        socket_path = os.path.join(folder, "speechd.sock")
+        server = self._spawn("speech", ["speech-dispatcher", "--run-single", "--timeout", "0",
+                                        "--communication-method", "unix_socket", "--socket-path", socket_path,
+                                        "--config-dir", folder, "--log-dir", os.path.join(folder, "log")],
+                             env={"HOME": folder})
+
+        def listening():
+            if server.poll() is not None:
+                raise RuntimeError(f"speech-dispatcher exited ({server.returncode}): {self.log_of('speech')!r}")
+            return os.path.exists(socket_path), socket_path
+        poll(listening, "speech-dispatcher to take its socket")
+        return "unix_socket:" + socket_path
 
 
 class ScreenReader:
