@@ -675,6 +675,24 @@ class ScreenReader:
                 pass
 
 
+# Qt's size of a window with no maximum (QWIDGETSIZE_MAX).
+QT_NO_MAXIMUM = (1 << 24) - 1
+
+
+def only_a_minimum(minimum, maximum, own):
+    """Whether a Wayland window's announced limits (set_min_size and
+    set_max_size) are `own` as its minimum and no maximum. Earlier Qt sends
+    its sizes as they are and no maximum as xdg-shell's 0 by 0; Qt 6.8 adds
+    the margins of the frame it draws itself (none where the compositor
+    draws the frame) to both, so that no maximum is Qt's own plus margins."""
+    if minimum is None or maximum is None:
+        return False
+    if maximum == (0, 0):
+        return minimum == own
+    margins = (maximum[0] - QT_NO_MAXIMUM, maximum[1] - QT_NO_MAXIMUM)
+    return min(margins) >= 0 and minimum == (own[0] + margins[0], own[1] + margins[1])
+
+
 def accessibles(node):
     """Every accessible object below `node`, depth first."""
     for child in node:

@@ -332,9 +332,11 @@ class Wayland(unittest.TestCase):
 
         def size_limits():
             text = log()
-            limits = dict(re.findall(r"xdg_toplevel@\d+\.set_(min|max)_size\((\d+, \d+)\)", text))
-            return (limits.get("min"), limits.get("max")) == ("587, 422", "0, 0"), limits
-        poll(size_limits, "the window's minimum size to be 587 by 422, with no maximum (0 by 0)")
+            # libwayland names an object "interface@id", from 1.23 on "interface#id".
+            limits = {kind: tuple(map(int, size)) for kind, *size in
+                      re.findall(r"xdg_toplevel[@#]\d+\.set_(min|max)_size\((\d+), (\d+)\)", text)}
+            return session.only_a_minimum(limits.get("min"), limits.get("max"), (587, 422)), limits
+        poll(size_limits, "the window's minimum size to be 587 by 422, with no maximum")
         program.send_signal(signal.SIGTERM)
         self.assertEqual(program.wait(TIMEOUT), 0, log()[-3000:])
 

@@ -42,7 +42,7 @@ from gi.repository import Gio, GLib
 
 from controls import CAPTION, FRAME_TOP_LEFT, NAVY
 from desktop import TIMEOUT, Display, Services, TimedOut, XEvent, child_setup, kill_group, poll, signature, xlib
-from session import first_difference
+from session import first_difference, only_a_minimum
 
 PROGRAM = None
 COMPOSITOR = None
@@ -486,9 +486,23 @@ class KWin(Compositor):
     def close_window(self, program):
         self.script(program, "w.closeWindow(); return 0;")
 
+    def _screenshot_effect_loaded(self):
+        """Whether kwin's screenshot effect, which takes the screenshots, is
+        loaded, or loads once asked for: kwin 5 loads it as it starts; kwin 6
+        has it only where it composites with OpenGL, which on a machine
+        without a GPU's render node it does not (it paints with QPainter)."""
+        (loaded,) = call(self.bus, self.service, "/Effects", "org.freedesktop.DBus.Properties", "Get",
+                         GLib.Variant("(ss)", ("org.kde.kwin.Effects", "loadedEffects")), "(v)")
+        if "screenshot" in loaded:
+            return True
+        return call(self.bus, self.service, "/Effects", "org.kde.kwin.Effects", "loadEffect",
+                    GLib.Variant("(s)", ("screenshot",)), "(b)")[0]
+
     def screenshot(self, program):
         """((width, height), RGB bytes) of the window's own surface, without
-        the frame kwin draws."""
+        the frame kwin draws; None where kwin takes no screenshots."""
+        if not self._screenshot_effect_loaded():
+            return None
         handle = self.window(program)["id"]
         read_end, write_end = os.pipe()
         fds = Gio.UnixFDList.new()
@@ -833,14 +847,14 @@ class NativeWayland(unittest.TestCase):
     def test_maps_with_its_caption_and_only_a_minimum_size(self):
         program = self.start()
         self.assertEqual(program.protocol().title, CAPTION)
-        # A maximum of 0 by 0 is none: with one, compositors call the window
-        # not maximizable. The window maps fixed and drops its maximum once
-        # its first frame is out, from the event loop's next turn.
+        # With a maximum, compositors call the window not maximizable. The
+        # window maps fixed and drops its maximum once its first frame is
+        # out, from the event loop's next turn.
         def limits():
             protocol = program.protocol()
-            sizes = (protocol.min_size, protocol.max_size)
-            return sizes == (WINDOW, (0, 0)), sizes
-        self.assertEqual(poll(limits, "the window to announce only its minimum size"), (WINDOW, (0, 0)))
+            return only_a_minimum(protocol.min_size, protocol.max_size, WINDOW), (protocol.min_size,
+                                                                                 protocol.max_size)
+        poll(limits, "the window to announce only its minimum size")
         with self.subTest("as the compositor tells"):
             if not self.compositor.window:
                 self.skipTest(f"{COMPOSITOR} tells nothing of its windows (see its class)")
