@@ -68,6 +68,13 @@ def uncovered_is_navy(shot, win):
     return bad == 0, bad
 
 
+def outer_frame(win):
+    """(x, y, width, height) of the window with its frame."""
+    x, y, w, h = win.client_geometry
+    left, right, top, bottom = win.frame_extents or (0, 0, 0, 0)
+    return (x - left, y - top, w + left + right, h + top + bottom)
+
+
 def followed(start, end, dx, dy):
     """Whether a window moved from `start` to `end` with a pointer that moved
     by (dx, dy): the same way, at least half as far and no further."""
@@ -105,7 +112,7 @@ class Maximise(session.SessionTestCase):
                 self.assertIsNone(first_difference(shot.crop(*grown.origin, W, H), before, W),
                                   f"grown, the designed part differs at (x, y, now, before); {grown}")
                 self.assertEqual(s.net_wm_state(grown.client) & state, state)
-                self.assertTrue(self.fills_work_area(grown), f"{grown} does not fill the work area "
+                self.assertTrue(self.fills_work_area(grown, way), f"{grown} does not fill the work area "
                                 f"{s.x.cardinals(s.x.root, '_NET_WORKAREA')}")
 
                 way(s, grown, False)
@@ -118,17 +125,36 @@ class Maximise(session.SessionTestCase):
                 # depend on which the window manager stacks on top.
                 app.stop()
 
-    def fills_work_area(self, win):
+    def fills_work_area(self, win, way):
         """Whether the frame fills the work area (or, fullscreen, the
-        screen), to a border's width, as the window manager reports it."""
+        screen), to a border's width, as the window manager reports it; where
+        it reports none and keeps room of its own (fvwm3's default
+        configuration keeps a strip on the right), as the stock window's
+        frame fills it, grown the same `way`."""
         s = self.session
-        area = (s.x.cardinals(s.x.root, "_NET_WORKAREA") or [0, 0, *s.screen])[:4]
+        reported = s.x.cardinals(s.x.root, "_NET_WORKAREA")
+        area = (reported or [0, 0, *s.screen])[:4]
         screen = (0, 0, *s.screen)
-        x, y, w, h = win.client_geometry
-        left, right, top, bottom = win.frame_extents or (0, 0, 0, 0)
-        frame = (x - left, y - top, w + left + right, h + top + bottom)
         near = lambda a, b: all(abs(p - q) <= 6 for p, q in zip(a, b))  # noqa: E731
-        return near(frame, area) or near(frame, screen) or near(win.client_geometry, screen)
+        if near(outer_frame(win), area) or near(outer_frame(win), screen) or near(win.client_geometry, screen):
+            return True
+        return not reported and session.STOCK is not None and near(outer_frame(win), self.stock_grown(way))
+
+    def stock_grown(self, way):
+        """The outer frame of the stock window, grown `way`."""
+        s = self.session
+        stock = s.start(session.STOCK)
+        try:
+            normal = stock.window()
+            s.x.client_message(normal.client, "_NET_ACTIVE_WINDOW", [2, 0, 0])
+            poll(lambda: s.x.cardinal(s.x.root, "_NET_ACTIVE_WINDOW") == normal.client,
+                 "the stock window to become the active window")
+            way(s, normal, True)
+            grown = poll(lambda: (lambda now: (now.client_area != normal.client_area, now))(stock.window()),
+                         "the stock window to grow")
+            return outer_frame(grown)
+        finally:
+            stock.stop()
 
     def test_minimise_and_restore(self):
         """Minimised the window goes from the screen; brought back, as a

@@ -20,6 +20,8 @@ in the same way (the test skips the cell once the control has shown it).
 
 from dataclasses import dataclass, field
 
+from desktop import poll
+
 
 @dataclass
 class Drag:
@@ -145,11 +147,27 @@ def same_size(gesture):
     return control
 
 
+MAXIMISED_STATES = {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"}
+
+
 def no_maximised_state(s, stock, win):
     s.request_maximised(win.client, True)
     s.wm_barrier(win.client)
     state = s.net_wm_state(win.client)
-    return not state & {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"}, state
+    return not state & MAXIMISED_STATES, state
+
+
+def floating_not_maximised(s, stock, win):
+    """Floated (i3's Alt+Shift+Space), the stock window keeps its size and
+    gets no maximised state on a request for one. (i3 from 4.23 on lists
+    the maximised states as supported and sets them, unasked, on a tiled
+    window that fills its screen: the stock window as it maps.)"""
+    tiled = s.size(win.client)
+    s.key("alt+shift+space")
+    floating = poll(lambda: (lambda size: (size != tiled, size))(s.size(win.client)), "the stock window to float")
+    no_maximised_state(s, stock, win)
+    state, size = s.net_wm_state(win.client), s.size(win.client)
+    return size == floating and not state & MAXIMISED_STATES, (floating, size, state)
 
 
 def stays_normal(s, stock, win):
@@ -256,8 +274,7 @@ WINDOW_MANAGERS = {
         FRAME_DRAGS + [Drag("Alt + right button inside", inside, (80, 60), False, 3, ("alt",)),
                        Drag("Alt + left button inside", inside, (-30, 20), True, 1, ("alt",))],
         resize_keys=["alt+r", "Right", "Right", "Down", "Down", "Escape"],
-        maximise=Lacking("i3 has no maximise (_NET_SUPPORTED has no _NET_WM_STATE_MAXIMIZED_*)",
-                         no_maximised_state),
+        maximise=Lacking("i3 has no maximise: a floating window stays as it is", floating_not_maximised),
         fullscreen=("Alt+F", keys("alt+f")),
         barrier="_NET_WM_STATE_STICKY",  # no "above"; a window it floats stays floating
         minimise=Lacking("i3 has no minimise", stays_normal),
