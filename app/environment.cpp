@@ -98,6 +98,15 @@ void prepareEnvironment()
     // style sheets; qt6ct would otherwise set its font and the user's style
     // sheet on the application once the event loop runs.
     QGuiApplication::setDesktopSettingsAware(false);
+    // The window looks the same on every desktop, and Qt reads the desktop's
+    // name for two choices that would change it: its font engine lets the X
+    // resources' Xft.antialias override the program's font rules
+    // (app/font_config.h) on every desktop but KDE's and two others (Qt 6.8),
+    // and on Wayland it gives the window GNOME's own frame on GNOME. Named
+    // KDE, Qt takes neither; the platform theme follows the name in no case
+    // here, and Qt's ways of starting other programs, which also read it,
+    // the program never uses.
+    qputenv("XDG_CURRENT_DESKTOP", "KDE");
     useUtf8CharacterSet();
 }
 
