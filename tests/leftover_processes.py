@@ -4,7 +4,9 @@
 Every test runs with RESISTOR_TEST_RUN set to the build folder in its
 environment, and the X harness hands it on to everything it starts; CTest
 runs this once the tests are done. A process still ending is given a few
-seconds.
+seconds. Only processes under the same root folder count: a run of the same
+build folder in another Debian release's root (scripts/in-release) is not
+this one.
 
     leftover_processes.py BUILD_FOLDER
 """
@@ -16,13 +18,20 @@ import time
 VARIABLE = "RESISTOR_TEST_RUN"
 
 
+def same_file(a, b):
+    return (a.st_dev, a.st_ino) == (b.st_dev, b.st_ino)
+
+
 def leftovers(value):
     entry = f"{VARIABLE}={value}".encode()
+    root = os.stat("/")
     found = []
     for pid in os.listdir("/proc"):
         if not pid.isdigit() or int(pid) == os.getpid():
             continue
         try:
+            if not same_file(os.stat(f"/proc/{pid}/root"), root):
+                continue
             with open(f"/proc/{pid}/environ", "rb") as f:
                 if entry not in f.read().split(b"\0"):
                     continue
