@@ -43,17 +43,44 @@ class TimedOut(AssertionError):
     pass
 
 
+class ServiceDied(AssertionError):
+    pass
+
+
+# The services that every wait depends on while they run (the window
+# manager, the compositor): (description, Popen, a function that gives the
+# end of its output). A wait fails at once when one of them has exited.
+_vital = []
+
+
+def watch_vital(description, process, log):
+    _vital.append((description, process, log))
+
+
+def unwatch_vital(process):
+    _vital[:] = [entry for entry in _vital if entry[1] is not process]
+
+
+def check_vital():
+    for description, process, log in _vital:
+        if process.poll() is not None:
+            unwatch_vital(process)
+            raise ServiceDied(f"{description} exited with status {process.returncode}: {log()!r}")
+
+
 def poll(condition, what, timeout=None):
     """Calls `condition` until it returns a true value and returns that.
 
     `condition` may return (ok, observed) to have the last observation named
     in the failure and `observed` returned on success. `timeout` defaults to
-    TIMEOUT."""
+    TIMEOUT. Fails at once, with its exit status, when a vital service
+    (watch_vital) has ended."""
     timeout = TIMEOUT if timeout is None else timeout
     deadline = time.monotonic() + timeout
     delay = 0.005
     last = None
     while True:
+        check_vital()
         result = condition()
         if isinstance(result, tuple) and len(result) == 2 and isinstance(result[0], bool):
             ok, last = result
@@ -572,6 +599,7 @@ class Services:
 
     def close(self):
         for _, process in reversed(self._processes):
+            unwatch_vital(process)
             kill_group(process)
         self._processes = []
         if self.env:
@@ -780,6 +808,7 @@ class Desktop(Services):
                 check = self.x.cardinal(self.x.root, "_NET_SUPPORTING_WM_CHECK")
                 return check is not None and self.x.has_property(check, "_NET_WM_NAME"), check
             poll(managing, f"{self.wm} to manage the screen", self.timeout)
+            watch_vital(f"the window manager ({self.wm})", wm, lambda: self.log_of("wm"))
             # Window managers name themselves before they are done starting
             # (openbox and mutter among them), and one that is still
             # starting can leave a new window unmapped, or move it and its

@@ -41,7 +41,7 @@ import unittest
 from gi.repository import Gio, GLib
 
 from controls import CAPTION, FRAME_TOP_LEFT, NAVY
-from desktop import TIMEOUT, Display, Services, TimedOut, XEvent, child_setup, kill_group, poll, signature, xlib
+from desktop import TIMEOUT, Display, Services, TimedOut, XEvent, child_setup, kill_group, poll, signature, watch_vital, xlib
 from session import first_difference, only_a_minimum
 
 PROGRAM = None
@@ -347,6 +347,7 @@ class Compositor(Services):
                 raise RuntimeError(f"{self.name} exited with {compositor.returncode}: {self.log_of('compositor')!r}")
             return self.taking_clients()
         poll(ready, f"{self.name} to take Wayland clients and requests")
+        watch_vital(f"the compositor ({self.name})", compositor, lambda: self.log_of("compositor"))
         self._ready()
 
     def taking_clients(self):
