@@ -174,6 +174,9 @@ signature(xlib.XSetErrorHandler, _p, _ERROR_HANDLER)
 signature(xlib.XCreateSimpleWindow, Window, _p, Window, ctypes.c_int, ctypes.c_int, ctypes.c_uint, ctypes.c_uint,
           ctypes.c_uint, ctypes.c_ulong, ctypes.c_ulong)
 signature(xlib.XMapWindow, ctypes.c_int, _p, Window)
+_int_p = ctypes.POINTER(ctypes.c_int)
+signature(xlib.XQueryPointer, ctypes.c_int, _p, Window, ctypes.POINTER(Window), ctypes.POINTER(Window), _int_p,
+          _int_p, _int_p, _int_p, ctypes.POINTER(ctypes.c_uint))
 signature(xlib.XDestroyWindow, ctypes.c_int, _p, Window)
 
 # A window may go away between our learning of it and our request about it;
@@ -261,6 +264,15 @@ class Display:
         if not xlib.XGetWindowAttributes(self.dpy, window, ctypes.byref(attributes)):
             return None
         return attributes
+
+    def pointer(self):
+        """(x, y) of the pointer on the screen."""
+        root, child = Window(), Window()
+        x, y, wx, wy = (ctypes.c_int() for _ in range(4))
+        mask = ctypes.c_uint()
+        xlib.XQueryPointer(self.dpy, self.root, ctypes.byref(root), ctypes.byref(child), ctypes.byref(x),
+                           ctypes.byref(y), ctypes.byref(wx), ctypes.byref(wy), ctypes.byref(mask))
+        return x.value, y.value
 
     def viewable(self, window):
         attributes = self.attributes(window)
@@ -938,6 +950,10 @@ class Desktop(Services):
         return result.stdout.decode("utf-8", errors="replace")
 
     def xdotool(self, *args):
+        # "mousemove --sync" waits for the pointer to move, which it never
+        # does where it already is: xdotool then gives up after 15 s.
+        if args[:2] == ("mousemove", "--sync") and len(args) >= 4 and self.x.pointer() == tuple(args[2:4]):
+            args = ("mousemove", *args[2:])
         return self.run(["xdotool", *[str(a) for a in args]])
 
     def key(self, *keys):
