@@ -1,6 +1,7 @@
 #include "floating_size.h"
 
 #include <QEvent>
+#include <QResizeEvent>
 #include <QWidget>
 #include <QWindow>
 
@@ -47,7 +48,11 @@ bool FloatingSize::eventFilter(QObject* watched, QEvent* event)
         m_rule.reportState(stateOf(m_window.windowState()));
         settle();
     } else if (watched == &m_window && event->type() == QEvent::Resize) {
-        m_rule.reportSize(m_window.size());
+        // The size the event tells, which may not be the widget's by now:
+        // Qt can give the widget a configure's size before it delivers the
+        // configure's state and the resize event (Qt 6.8), and that size
+        // must not be answered as a floating one.
+        m_rule.reportSize(static_cast<QResizeEvent*>(event)->size());
         settle();
     } else if (watched == &m_window && event->type() == QEvent::Show && !m_placed) {
         if (QWindow* native = m_window.windowHandle())

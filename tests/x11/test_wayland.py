@@ -1259,11 +1259,16 @@ class Kiosk(unittest.TestCase):
         # the ack (a stock Qt window does so now and then too): one buffer at
         # the size the window had, at most. From the first buffer at the
         # given size on, the window keeps that size.
-        before = [s for c, s in answers if c is not configure and s][-1][-1]
         first = sizes.index(configure.size) if configure.size in sizes else len(sizes)
-        self.assertLessEqual(first, 1, f"buffers at other sizes after the maximised configure: {sizes}")
-        self.assertEqual((sizes[:first], set(sizes[first:])), ([before] * first, {configure.size}),
-                         "the sizes committed after the maximised configure")
+        # Qt commits its surface again without a new buffer (for the frame it
+        # draws itself): the same size twice in a row is one buffer.
+        painted = [size for i, size in enumerate(sizes[:first]) if i == 0 or size != sizes[i - 1]]
+        self.assertLessEqual(len(painted), 1, f"buffers at other sizes after the maximised configure: {sizes}")
+        self.assertEqual(set(sizes[first:]), {configure.size}, "the sizes committed after the maximised configure")
+        if painted:
+            # That buffer is the window's first, at the size it mapped with.
+            mapped = next(e.size for e in self.program.protocol().events if isinstance(e, Commit) and e.size)
+            self.assertEqual(painted, [mapped], "the buffer committed before the maximised configure's size")
 
     def test_navy_beyond_the_picture(self):
         # What cage's screenshots show is not what the window drew: its
