@@ -28,10 +28,9 @@ std::string environment(const char* name)
     return value ? value : "";
 }
 
-// A setting as the error line quotes it: a value that runs on (a DISPLAY of
-// thousands of characters) is cut to its first characters, and control
-// characters, a line break among them, would break the one line.
-std::string shownSetting(std::string_view value)
+} // namespace
+
+std::string quotedSetting(std::string_view value)
 {
     constexpr std::size_t shownCharacters = 60;
     std::string out = "\"";
@@ -47,6 +46,8 @@ std::string shownSetting(std::string_view value)
     }
     return out + '"';
 }
+
+namespace {
 
 // How long a display may take to answer the first request of a connection.
 constexpr int answerSeconds = 5;
@@ -222,12 +223,12 @@ std::string chooseDisplay(const char* programName, std::string& accessibilityBus
     if (!xDisplay.empty()) {
         std::optional<XScreen> screen;
         {
-            const Deadline deadline(silentDisplayLine(programName, "X display " + shownSetting(xDisplay)));
+            const Deadline deadline(silentDisplayLine(programName, "X display " + quotedSetting(xDisplay)));
             screen = readXScreen();
         }
         if (screen) {
             if (screen->depth < 15)
-                return "the X display " + shownSetting(xDisplay) + " has " + std::to_string(screen->depth)
+                return "the X display " + quotedSetting(xDisplay) + " has " + std::to_string(screen->depth)
                        + " bits per pixel; the window needs at least 15";
             if (screen->depth < 24 && screen->hasTrueColour32)
                 drawThroughTrueColour32();
@@ -242,10 +243,10 @@ std::string chooseDisplay(const char* programName, std::string& accessibilityBus
         wayland = "wayland-0";
     const Wayland found = findWayland(wayland);
     if (found == Wayland::Silent)
-        return "the Wayland display " + shownSetting(wayland) + " does not answer";
+        return "the Wayland display " + quotedSetting(wayland) + " does not answer";
     if (found == Wayland::Answers) {
         if (!waylandPluginInstalled()) {
-            return "no X display, and the Wayland display " + shownSetting(wayland)
+            return "no X display, and the Wayland display " + quotedSetting(wayland)
                    + " needs Qt's Wayland plugin (the Debian package qt6-wayland)";
         }
         qputenv("QT_QPA_PLATFORM", "wayland");
@@ -253,7 +254,7 @@ std::string chooseDisplay(const char* programName, std::string& accessibilityBus
     }
 
     if (!xDisplay.empty())
-        return "cannot open the X display " + shownSetting(xDisplay);
+        return "cannot open the X display " + quotedSetting(xDisplay);
     return "no display: DISPLAY is not set and no Wayland display answers";
 }
 
