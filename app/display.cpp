@@ -6,7 +6,6 @@
 #include <QtGlobal>
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +16,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
+
+#include "deadline.h"
 
 namespace app {
 
@@ -50,46 +51,11 @@ std::string quotedSetting(std::string_view value)
 namespace {
 
 // How long a display may take to answer the first request of a connection.
-constexpr int answerSeconds = 5;
-
-// The line the deadline's handler writes, made before the wait begins: a
-// signal handler can only write what is ready.
-char silentLine[512];
-std::size_t silentLineLength = 0;
-
-void onDeadline(int)
-{
-    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, silentLine, silentLineLength);
-    _exit(1);
-}
-
-// While it lives, the process ends with `line` when `answerSeconds` pass:
-// for the waits inside libraries (xcb_connect() reads the server's greeting
-// without a time limit).
-class Deadline {
-public:
-    explicit Deadline(const std::string& line)
-    {
-        silentLineLength = std::min(line.size(), sizeof silentLine);
-        std::memcpy(silentLine, line.data(), silentLineLength);
-        struct sigaction action {};
-        action.sa_handler = onDeadline;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGALRM, &action, nullptr);
-        alarm(answerSeconds);
-    }
-    ~Deadline()
-    {
-        alarm(0);
-        signal(SIGALRM, SIG_DFL);
-    }
-    Deadline(const Deadline&) = delete;
-    Deadline& operator=(const Deadline&) = delete;
-};
+constexpr unsigned answerSeconds = 5;
 
 std::string silentDisplayLine(const char* programName, const std::string& display)
 {
-    return std::string(programName) + ": the " + display + " does not answer\n";
+    return std::string(programName) + ": the " + display + " does not answer";
 }
 
 struct XScreen {
@@ -185,7 +151,7 @@ Wayland findWayland(const std::string& name)
             pollfd ready = {fd, POLLIN, 0};
             int count;
             do
-                count = poll(&ready, 1, answerSeconds * 1000);
+                count = poll(&ready, 1, int(answerSeconds) * 1000);
             while (count < 0 && errno == EINTR);
             if (count > 0)
                 found = Wayland::Answers;
@@ -223,7 +189,9 @@ std::string chooseDisplay(const char* programName, std::string& accessibilityBus
     if (!xDisplay.empty()) {
         std::optional<XScreen> screen;
         {
-            const Deadline deadline(silentDisplayLine(programName, "X display " + quotedSetting(xDisplay)));
+            // xcb_connect() reads the server's greeting without a time limit.
+            const Deadline deadline(silentDisplayLine(programName, "X display " + quotedSetting(xDisplay)),
+                                    answerSeconds);
             screen = readXScreen();
         }
         if (screen) {
