@@ -101,7 +101,7 @@ bool loadFailedForMemory(const QString& message)
 // mapped, never touched, and given back.
 bool memoryIsShort(std::size_t size)
 {
-    void* block = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    void* block = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (block == MAP_FAILED)
         return true;
     munmap(block, size);
