@@ -20,6 +20,7 @@ constexpr long long runningNs = 10'000'000;
 // the line is copied here before the alarm is set, and the alarm is off
 // while any of it changes.
 struct Watch {
+    volatile sig_atomic_t active = 0;
     char line[512];
     std::size_t lineLength = 0;
     unsigned seconds = 0;
@@ -38,6 +39,10 @@ long long mainThreadNs()
 
 void onAlarm(int)
 {
+    // An alarm that a look on another thread set again as the deadline
+    // ended.
+    if (!watch.active)
+        return;
     const long long ran = mainThreadNs();
     if (ran - watch.ranNs >= runningNs) {
         watch.ranNs = ran;
@@ -54,7 +59,14 @@ void watchFor(const std::string& line, unsigned seconds)
     std::memcpy(watch.line, line.data(), watch.lineLength);
     watch.seconds = seconds;
     watch.ranNs = mainThreadNs();
+    watch.active = 1;
     alarm(seconds);
+}
+
+void stopWatching()
+{
+    watch.active = 0;
+    alarm(0);
 }
 
 } // namespace
@@ -63,7 +75,7 @@ Deadline::Deadline(const std::string& line, unsigned seconds)
     : m_outer(innermost), m_line(line + '\n'), m_seconds(seconds)
 {
     if (m_outer) {
-        alarm(0);
+        stopWatching();
     } else {
         pthread_getcpuclockid(pthread_self(), &watch.mainThread);
         struct sigaction action {};
@@ -96,12 +108,12 @@ void Deadline::end()
     if (m_ended)
         return;
     m_ended = true;
-    alarm(0);
+    stopWatching();
     innermost = m_outer;
     if (m_outer)
         watchFor(m_outer->m_line, m_outer->m_seconds);
-    else
-        signal(SIGALRM, SIG_DFL);
+    // The handler stays: nothing else in the program sets an alarm, and it
+    // lets one that came too late pass.
 }
 
 } // namespace app
