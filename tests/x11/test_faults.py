@@ -401,7 +401,10 @@ class Limits(unittest.TestCase):
                     def painted_or_ended():
                         if not app.running():
                             return "ended"
-                        x, y, w, h = s.geometry(win.client)
+                        try:
+                            x, y, w, h = s.geometry(win.client)
+                        except RuntimeError:  # gone as the program ends: the next look sees it ended
+                            return None
                         if w <= CLIENT_SIZE[0] or h <= CLIENT_SIZE[1] + win.menu_height:
                             return None  # not maximised yet
                         corner = s.shot().crop(x + w - 1, y + h - 1, 1, 1)
