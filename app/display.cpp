@@ -6,7 +6,6 @@
 #include <QtGlobal>
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +17,8 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include "deadline.h"
+
 namespace app {
 
 namespace {
@@ -28,10 +29,9 @@ std::string environment(const char* name)
     return value ? value : "";
 }
 
-// A setting as the error line quotes it: a value that runs on (a DISPLAY of
-// thousands of characters) is cut to its first characters, and control
-// characters, a line break among them, would break the one line.
-std::string shownSetting(std::string_view value)
+} // namespace
+
+std::string quotedSetting(std::string_view value)
 {
     constexpr std::size_t shownCharacters = 60;
     std::string out = "\"";
@@ -48,47 +48,14 @@ std::string shownSetting(std::string_view value)
     return out + '"';
 }
 
+namespace {
+
 // How long a display may take to answer the first request of a connection.
-constexpr int answerSeconds = 5;
-
-// The line the deadline's handler writes, made before the wait begins: a
-// signal handler can only write what is ready.
-char silentLine[512];
-std::size_t silentLineLength = 0;
-
-void onDeadline(int)
-{
-    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, silentLine, silentLineLength);
-    _exit(1);
-}
-
-// While it lives, the process ends with `line` when `answerSeconds` pass:
-// for the waits inside libraries (xcb_connect() reads the server's greeting
-// without a time limit).
-class Deadline {
-public:
-    explicit Deadline(const std::string& line)
-    {
-        silentLineLength = std::min(line.size(), sizeof silentLine);
-        std::memcpy(silentLine, line.data(), silentLineLength);
-        struct sigaction action {};
-        action.sa_handler = onDeadline;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGALRM, &action, nullptr);
-        alarm(answerSeconds);
-    }
-    ~Deadline()
-    {
-        alarm(0);
-        signal(SIGALRM, SIG_DFL);
-    }
-    Deadline(const Deadline&) = delete;
-    Deadline& operator=(const Deadline&) = delete;
-};
+constexpr unsigned answerSeconds = 5;
 
 std::string silentDisplayLine(const char* programName, const std::string& display)
 {
-    return std::string(programName) + ": the " + display + " does not answer\n";
+    return std::string(programName) + ": the " + display + " does not answer";
 }
 
 struct XScreen {
@@ -184,7 +151,7 @@ Wayland findWayland(const std::string& name)
             pollfd ready = {fd, POLLIN, 0};
             int count;
             do
-                count = poll(&ready, 1, answerSeconds * 1000);
+                count = poll(&ready, 1, int(answerSeconds) * 1000);
             while (count < 0 && errno == EINTR);
             if (count > 0)
                 found = Wayland::Answers;
@@ -222,12 +189,14 @@ std::string chooseDisplay(const char* programName, std::string& accessibilityBus
     if (!xDisplay.empty()) {
         std::optional<XScreen> screen;
         {
-            const Deadline deadline(silentDisplayLine(programName, "X display " + shownSetting(xDisplay)));
+            // xcb_connect() reads the server's greeting without a time limit.
+            const Deadline deadline(silentDisplayLine(programName, "X display " + quotedSetting(xDisplay)),
+                                    answerSeconds);
             screen = readXScreen();
         }
         if (screen) {
             if (screen->depth < 15)
-                return "the X display " + shownSetting(xDisplay) + " has " + std::to_string(screen->depth)
+                return "the X display " + quotedSetting(xDisplay) + " has " + std::to_string(screen->depth)
                        + " bits per pixel; the window needs at least 15";
             if (screen->depth < 24 && screen->hasTrueColour32)
                 drawThroughTrueColour32();
@@ -242,10 +211,10 @@ std::string chooseDisplay(const char* programName, std::string& accessibilityBus
         wayland = "wayland-0";
     const Wayland found = findWayland(wayland);
     if (found == Wayland::Silent)
-        return "the Wayland display " + shownSetting(wayland) + " does not answer";
+        return "the Wayland display " + quotedSetting(wayland) + " does not answer";
     if (found == Wayland::Answers) {
         if (!waylandPluginInstalled()) {
-            return "no X display, and the Wayland display " + shownSetting(wayland)
+            return "no X display, and the Wayland display " + quotedSetting(wayland)
                    + " needs Qt's Wayland plugin (the Debian package qt6-wayland)";
         }
         qputenv("QT_QPA_PLATFORM", "wayland");
@@ -253,7 +222,7 @@ std::string chooseDisplay(const char* programName, std::string& accessibilityBus
     }
 
     if (!xDisplay.empty())
-        return "cannot open the X display " + shownSetting(xDisplay);
+        return "cannot open the X display " + quotedSetting(xDisplay);
     return "no display: DISPLAY is not set and no Wayland display answers";
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace app {
 
@@ -27,5 +28,11 @@ namespace app {
 // `accessibilityBus` is set to the accessibility bus's address that the X
 // display publishes, if any.
 std::string chooseDisplay(const char* programName, std::string& accessibilityBus);
+
+// A setting as the program's lines quote it: a value that runs on (a DISPLAY
+// of thousands of characters) is cut to its first 60 characters, and control
+// characters, a line break among them, which would break the one line, are
+// shown as "?".
+std::string quotedSetting(std::string_view value);
 
 } // namespace app

@@ -7,6 +7,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "app/deadline.h"
 #include "app/display.h"
 #include "app/environment.h"
 #include "app/font_config.h"
@@ -59,11 +60,13 @@ int main(int argc, char* argv[])
     const char* const name = platform::Application::programName(argc, argv);
 
     // 1. Before anything else can fail: running out of memory or threads
-    //    anywhere ends the program with one line, and Qt's own messages are
-    //    sorted, before anything of Qt's runs on another thread. Too little
-    //    address space or too few file descriptors for the start: one line,
-    //    exit code 1.
+    //    anywhere ends the program with one line, a start that stands still
+    //    (a file that never ends) too, and Qt's own messages are sorted,
+    //    before anything of Qt's runs on another thread. Too little address
+    //    space or too few file descriptors for the start: one line, exit
+    //    code 1.
     app::exitOnOutOfMemory(name);
+    app::Deadline start = app::startDeadline(name);
     app::handleQtMessages(name);
     app::shareOneHeap();
     if (!app::addressSpaceSuffices())
@@ -124,7 +127,9 @@ int main(int argc, char* argv[])
     //    event loop. Showing may run events (Wayland waits for the
     //    compositor), so the session's end closes the window, as its own
     //    close command does, only from here; before, it ends the process.
+    //    The window is up: the start's bound ends.
     form->showAtDesignedPlace();
+    start.end();
     termination.listen([&form] { platform::guarded([&form] { form->Close(); }); });
     const int code = application.exec();
 

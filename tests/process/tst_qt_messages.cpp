@@ -1,4 +1,6 @@
 #include <QTest>
+#include <cstddef>
+#include <limits>
 
 #include "app/qt_messages.h"
 
@@ -14,6 +16,8 @@ class TestQtMessages : public QObject {
 private slots:
     void fate_data();
     void fate();
+    void room_data();
+    void room();
 };
 
 void TestQtMessages::fate_data()
@@ -36,18 +40,29 @@ void TestQtMessages::fate_data()
         F::Dropped);
     row("no queued key", QtWarningMsg, "default",
         "QSpiApplication::notifyKeyboardListenerCallback with no queued key called", F::Dropped);
+    row("a runtime directory open to others", QtWarningMsg, "default",
+        "QStandardPaths: wrong permissions on runtime directory /tmp/x, 0777 instead of 0700", F::Dropped);
+    row("another user's runtime directory", QtWarningMsg, "default",
+        "QStandardPaths: runtime directory '/tmp/x' is not owned by UID 0, but a directory permissions 0700 owned "
+        "by UID 65534 GID 65534",
+        F::Dropped);
+    row("a runtime directory that is a file", QtWarningMsg, "default",
+        "QStandardPaths: runtime directory '/tmp/x' is not a directory, but a regular file", F::Dropped);
+    row("a runtime directory that cannot be made", QtWarningMsg, "default",
+        "QStandardPaths: error creating runtime directory '/tmp/runtime-root' (Permission denied)", F::Dropped);
     // Everything else Qt reports.
-    row("runtime directory's permissions", QtWarningMsg, "default",
-        "QStandardPaths: wrong permissions on runtime directory /tmp/x, 0755 instead of 0700", F::Shown);
+    row("other words of QStandardPaths", QtWarningMsg, "default",
+        "QStandardPaths: wrong permissions on /tmp/x", F::Shown);
     row("an X error", QtWarningMsg, "qt.qpa.xcb", "QXcbConnection: XCB error: 3 (BadWindow)", F::Shown);
     row("a critical message", QtCriticalMsg, "default", "QSocketNotifier: Invalid socket 12", F::Shown);
     row("another category's debug message", QtDebugMsg, "qt.qpa.input", "xkbcommon keymap", F::Shown);
     row("the shared memory of images", QtWarningMsg, "qt.qpa.xcb",
         "failed to mmap segment from X server (9: Bad file descriptor) for size 990856", F::Shown);
+    // The X server gone, as Qt's event reader and Xlib find it.
     row("an X connection broken otherwise", QtWarningMsg, "default",
-        "The X11 connection broke (error 1). Did the X11 server die?", F::Shown);
+        "The X11 connection broke (error 1). Did the X11 server die?", F::DisplayLost);
     row("an X connection's I/O error", QtWarningMsg, "default", "The X11 connection broke: I/O error (code 1)",
-        F::Shown);
+        F::DisplayLost);
     // The library loader, whose debugging the program switches on.
     row("a library loaded", QtDebugMsg, "qt.core.library",
         "\"/usr/lib/x86_64-linux-gnu/qt6/plugins/platforms/libqxcb.so\" loaded library", F::Dropped);
@@ -76,9 +91,9 @@ void TestQtMessages::fate_data()
     row("an image without memory", QtWarningMsg, "default", "QImage: out of memory, returning null image",
         F::OutOfMemory);
     row("a backing store without shared memory", QtWarningMsg, "qt.qpa.xcb",
-        "xcb_shm_create_segment() failed for size 990856", F::Dropped);
+        "xcb_shm_create_segment() failed for size 990856", F::DroppedUnlessShort);
     row("the shared memory of images without address space", QtWarningMsg, "qt.qpa.xcb",
-        "failed to mmap segment from X server (12: Cannot allocate memory) for size 990856", F::OutOfMemoryIfShort);
+        "failed to mmap segment from X server (12: Cannot allocate memory) for size 990856", F::DroppedUnlessShort);
     row("a checked pointer", QtFatalMsg, "default", "Out of memory in qarraydata.cpp, line 172", F::OutOfMemory);
     // Fatal messages always end the program.
     row("no platform plugin", QtFatalMsg, "default",
@@ -88,6 +103,31 @@ void TestQtMessages::fate_data()
     row("another fatal message", QtFatalMsg, "qt.qpa.xcb", "Could not connect to display :0", F::Fatal);
     row("a fatal message in harmless words", QtFatalMsg, "default",
         "QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to '/tmp/runtime-root'", F::Fatal);
+}
+
+void TestQtMessages::room_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<qulonglong>("expected");
+    constexpr qulonglong rest = 8ull << 20;
+    QTest::newRow("the backing store of a maximised 4K window")
+        << QStringLiteral("failed to mmap segment from X server (12: Cannot allocate memory) for size 32808960")
+        << rest + 32808960;
+    QTest::newRow("a segment the server could not make")
+        << QStringLiteral("xcb_shm_create_segment() failed for size 990856") << rest + 990856;
+    QTest::newRow("no size named") << QStringLiteral("failed to compile a keymap") << rest;
+    QTest::newRow("words after the size") << QStringLiteral("for size 4096 bytes") << rest;
+    QTest::newRow("a size beyond the address space")
+        << QStringLiteral("failed to mmap segment from X server (12: Cannot allocate memory) for size "
+                          "18446744073709551615")
+        << qulonglong(std::numeric_limits<std::size_t>::max());
+}
+
+void TestQtMessages::room()
+{
+    QFETCH(QString, message);
+    QFETCH(qulonglong, expected);
+    QCOMPARE(qulonglong(app::roomNeededAfter(message)), expected);
 }
 
 void TestQtMessages::fate()

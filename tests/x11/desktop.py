@@ -940,6 +940,15 @@ class Desktop(Services):
                            f"{self.x.windows_of(process.pid)}; output: "
                            f"{self.log_of(getattr(process, 'log_name', ''))!r}") from None
 
+    def kill_server(self):
+        """Kills the X server, as a crash would. The desktop's own connection
+        is closed first: Xlib ends the process whose connection breaks."""
+        self.x.close()
+        self.x = None
+        server = next(process for name, process in self._processes if name == "xvfb")
+        server.kill()
+        server.wait(self.timeout)
+
     # --- tools and input ----------------------------------------------------
 
     def run(self, argv, check=True):

@@ -178,14 +178,31 @@ class Environment(unittest.TestCase):
             self.assertEqual(app.wait_exit(), 0)
             self.assertIn("session bus does not answer", app.log())
 
-    def test_no_runtime_directory_prints_nothing(self):
-        # As from a terminal outside a desktop session.
+    def test_a_runtime_directory_qt_will_not_use_prints_nothing(self):
+        # None, as from a terminal outside a desktop session; one open to
+        # others, as some containers make it; another user's, as after su.
+        def folder(mode, owner=None):
+            def make(s):
+                path = tempfile.mkdtemp(prefix="runtime-", dir=s.tmp)
+                os.chmod(path, mode)
+                if owner is not None:
+                    os.chown(path, owner, owner)
+                return path
+            return make
+        cases = {
+            "no runtime directory": lambda s: None,
+            "a runtime directory open to others": folder(0o777),
+        }
+        if os.geteuid() == 0:
+            cases["another user's runtime directory"] = folder(0o700, owner=65534)
         with Session(wm=session.WM) as s:
-            app = s.start(session.PROGRAM, env={"XDG_RUNTIME_DIR": None})
-            app.focused_window()
-            s.key("ctrl+q")
-            self.assertEqual(app.wait_exit(), 0)
-            self.assertEqual(app.log(), "")
+            for name, runtime in cases.items():
+                with self.subTest(name):
+                    app = s.start(session.PROGRAM, env={"XDG_RUNTIME_DIR": runtime(s)})
+                    app.focused_window()
+                    s.key("ctrl+q")
+                    self.assertEqual(app.wait_exit(), 0)
+                    self.assertEqual(app.log(), "")
 
     def test_running_out_of_memory_is_one_line(self):
         if built_with_address_sanitizer(session.PROGRAM):

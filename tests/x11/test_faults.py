@@ -1,7 +1,8 @@
 """The start-up and the shutdown under faults in their way, through the real
 binary: the session's end at each step, displays and buses that take the
-connection and never answer, no session bus, too little memory, too few file
-descriptors, foreign plugins and unreadable fonts. Each ends within a bound:
+connection and never answer, the X server killed, no session bus, too little
+memory (also as the shown window grows), too few file descriptors, files that
+never end, foreign plugins and unreadable fonts. Each ends within a bound:
 with the window, or with one line and exit code 1, or (the session's end)
 with exit code 0; never by a signal, never with a hang, and the program
 starts no other program.
@@ -22,6 +23,7 @@ import time
 import unittest
 
 import session
+from controls import CLIENT_SIZE, NAVY
 from session import TIMEOUT, Session, poll
 from test_desktops import bare_environment, built_with_address_sanitizer, shown_or_exited
 
@@ -243,6 +245,19 @@ def processes_with(variable):
     return found
 
 
+class DisplayGone(unittest.TestCase):
+    """The X server killed under the shown window: the program's own line,
+    exit code 1, and no other."""
+
+    def test_the_x_server_killed(self):
+        with Session(wm=session.WM) as s:
+            app = s.start(session.PROGRAM)
+            app.focused_window()
+            s.kill_server()
+            self.assertEqual((app.wait_exit(), app.log()),
+                             (1, f'resistor: the connection to the X display "{s.display}" broke\n'))
+
+
 class Buses(unittest.TestCase):
     """Buses that are not there or do not answer: the window with
     accessibility off, one line, and nothing started."""
@@ -316,6 +331,15 @@ def can_unshare_user_namespace():
     return os.waitpid(child, 0)[1] == 0
 
 
+def address_space(pid):
+    """The bytes of address space the process has mapped (VmSize)."""
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmSize:"):
+                return int(line.split()[1]) * 1024
+    raise AssertionError(f"no VmSize for pid {pid}")
+
+
 def run_under(s, setup, env=None, program=None):
     """Starts the program with `setup` (its limits); once its window shows,
     ends it as the session does. (exit code, output)."""
@@ -349,12 +373,48 @@ class Limits(unittest.TestCase):
                             self.assertNotEqual(settled, "box", app.log())
                             kill(app.pid, signal.SIGTERM)
                         code, log = app.wait_exit(), app.log()
+                        # Qt's warning of a backing store it could not map
+                        # is the program's to act on.
+                        self.assertNotIn("failed to mmap segment", log)
                         if code != 0:
-                            # Qt's own warning of a backing store it could
-                            # not map may come first.
                             self.assertEqual(code, 1, log)
                             self.assertTrue(log.endswith("\nresistor: out of memory\n")
                                             or log == "resistor: out of memory\n", log)
+
+    def test_memory_as_the_window_grows(self):
+        if built_with_address_sanitizer(session.PROGRAM):
+            self.skipTest("built with AddressSanitizer, which reserves terabytes of address space")
+        # The window shown, its address space then limited to a little above
+        # what it has, and maximised on a 3840 by 2160 screen, where its
+        # backing store needs 32 MiB: short of that the program ends with
+        # the one line, with room it paints navy beyond its picture; never
+        # does it run on unpainted, writing line after line.
+        with Session(wm=session.WM, screen=(3840, 2160)) as s:
+            for mib in (*range(8, 32, 4), 40, 48, 64, 96):
+                with self.subTest(f"{mib} MiB above its size"):
+                    app = s.start(session.PROGRAM)
+                    win = app.window()
+                    limit = address_space(app.pid) + (mib << 20)
+                    resource.prlimit(app.pid, resource.RLIMIT_AS, (limit, limit))
+                    s.request_maximised(win.client, True)
+
+                    def painted_or_ended():
+                        if not app.running():
+                            return "ended"
+                        try:
+                            x, y, w, h = s.geometry(win.client)
+                        except RuntimeError:  # gone as the program ends: the next look sees it ended
+                            return None
+                        if w <= CLIENT_SIZE[0] or h <= CLIENT_SIZE[1] + win.menu_height:
+                            return None  # not maximised yet
+                        corner = s.shot().crop(x + w - 1, y + h - 1, 1, 1)
+                        return "painted" if tuple(corner) == s.as_shown(NAVY) else None
+                    settled = poll(painted_or_ended, "the maximised window's navy corner or the program's end")
+                    if settled == "painted":
+                        kill(app.pid, signal.SIGTERM)
+                        self.assertEqual((app.wait_exit(), app.log()), (0, ""))
+                    else:
+                        self.assertEqual((app.wait_exit(), app.log()), (1, "resistor: out of memory\n"))
 
     def test_file_descriptors(self):
         with Session(wm=session.WM, accessibility=True) as s:
@@ -399,6 +459,138 @@ class Limits(unittest.TestCase):
                     else:
                         self.assertEqual((code, log), (1, "resistor: cannot start a thread: too many processes "
                                                           f"(ulimit -u {count}) or out of memory\n"))
+
+
+# How long the start may stand still before it ends itself (app/deadline.h),
+# and how long it may then take to see so: one look finds it still working,
+# the next one still.
+START_STANDS_STILL = 10
+START_BOUND = 2 * START_STANDS_STILL
+
+SHOWN, ONE_LINE = "the window", "one line and exit code 1"
+
+
+def fifo(path):
+    """A file that never ends: a FIFO nobody writes to, where the opening
+    reader waits for a writer for ever."""
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    os.mkfifo(path)
+
+
+def in_home(relative):
+    """A case: the FIFO at `relative` in the user's home folder."""
+    return lambda home, other: (fifo(os.path.join(home, relative)), {})[1]
+
+
+def in_folder_named(variable, relative=""):
+    """A case: the FIFO at `relative` under a folder that `variable` names
+    (the FIFO itself when `relative` is empty)."""
+    def setup(home, other):
+        path = os.path.join(other, relative) if relative else os.path.join(other, "fifo")
+        fifo(path)
+        return {variable: other if relative else path}
+    return setup
+
+
+def in_locale(home, other):
+    """A case: a whole UTF-8 locale under LOCPATH, one of whose files (the
+    first the C library loads after the character set) is a FIFO."""
+    locale = os.path.join(other, "ru_RU.UTF-8")
+    subprocess.run(["localedef", "-i", "ru_RU", "-f", "UTF-8", locale], check=True, capture_output=True,
+                   timeout=TIMEOUT)
+    os.remove(os.path.join(locale, "LC_NUMERIC"))
+    fifo(os.path.join(locale, "LC_NUMERIC"))
+    return {"LOCPATH": other, "LANG": "ru_RU.UTF-8"}
+
+
+# Every file the start reads that the user can put there, a FIFO in its
+# place: what the program does (the window, or one line within the bound),
+# and whether a stock Qt window waits there for ever too.
+NEVER_ENDING_FILES = {
+    # name: (the FIFO's place, the program's outcome, the stock window hangs)
+    "QT_LOGGING_CONF": (in_folder_named("QT_LOGGING_CONF"), SHOWN, True),
+    # Qt takes qtlogging.ini from the configuration folders only when it is
+    # a regular file.
+    "~/.config/QtProject/qtlogging.ini": (in_home(".config/QtProject/qtlogging.ini"), SHOWN, False),
+    "qtlogging.ini under XDG_CONFIG_DIRS": (in_folder_named("XDG_CONFIG_DIRS", "QtProject/qtlogging.ini"), SHOWN,
+                                            False),
+    # libXcursor, as the window is shown: the theme's cursor and its index.
+    "a cursor under XCURSOR_PATH": (in_folder_named("XCURSOR_PATH", "default/cursors/left_ptr"), ONE_LINE, True),
+    "a cursor theme's index.theme under XCURSOR_PATH": (in_folder_named("XCURSOR_PATH", "default/index.theme"),
+                                                        ONE_LINE, True),
+    "~/.icons/default/index.theme": (in_home(".icons/default/index.theme"), ONE_LINE, True),
+    # Xlib's resources, which libXcursor asks for: ~/.Xdefaults where the
+    # server holds none (as here), and the host's own file always.
+    "~/.Xdefaults": (in_home(".Xdefaults"), ONE_LINE, True),
+    "~/.Xdefaults-HOST": (in_home(".Xdefaults-" + socket.gethostname()), ONE_LINE, True),
+    "XENVIRONMENT": (in_folder_named("XENVIRONMENT"), ONE_LINE, True),
+    # The program's fonts are configured from memory; Qt's input method is
+    # off (it would read the compose file); the keyboard's map comes from
+    # the server.
+    "FONTCONFIG_FILE": (in_folder_named("FONTCONFIG_FILE"), SHOWN, True),
+    "~/.config/fontconfig/fonts.conf": (in_home(".config/fontconfig/fonts.conf"), SHOWN, True),
+    "XCOMPOSEFILE": (in_folder_named("XCOMPOSEFILE"), SHOWN, False),
+    "~/.XCompose": (in_home(".XCompose"), SHOWN, False),
+    "rules under XKB_CONFIG_ROOT": (in_folder_named("XKB_CONFIG_ROOT", "rules/evdev"), SHOWN, False),
+    "~/.config/xkb/rules/evdev": (in_home(".config/xkb/rules/evdev"), SHOWN, False),
+    "~/.xkb/rules/evdev": (in_home(".xkb/rules/evdev"), SHOWN, False),
+    # glibc's locale, as the environment is prepared, and xcb's
+    # authorisation, within the display's own bound.
+    "a locale file under LOCPATH": (in_locale, ONE_LINE, True),
+    "XAUTHORITY": (in_folder_named("XAUTHORITY"), ONE_LINE, True),
+}
+
+
+class FilesThatNeverEnd(unittest.TestCase):
+    """A FIFO where the start reads a file: the window, or one line and exit
+    code 1 within the start's bound; never a wait for ever. A stock Qt
+    window beside it shows which of them every Qt program waits on."""
+
+    def test_a_fifo_in_each_place(self):
+        if session.STOCK is None:
+            self.skipTest("no stock window given")
+        with Session(wm=session.WM) as s:
+            runs = {}
+            for name, (setup, _, _) in NEVER_ENDING_FILES.items():
+                started = []
+                for program in (session.PROGRAM, session.STOCK):
+                    case = tempfile.mkdtemp(prefix="case-", dir=s.tmp)
+                    home, other = os.path.join(case, "home"), os.path.join(case, "other")
+                    os.makedirs(home)
+                    os.makedirs(other)
+                    env = {"HOME": home, "XDG_CONFIG_HOME": os.path.join(home, ".config"), **setup(home, other)}
+                    started.append(s.start(program, env=env))
+                runs[name] = started
+
+            def outcome(app):
+                if not app.running():
+                    return ONE_LINE
+                mapped = any(s.x.has_property(w, "WM_STATE") for w in s.windows_of(app.pid))
+                return SHOWN if mapped else None
+
+            # All at once: the program's rows that end themselves take the
+            # start's bound, and a stock window that hangs is given as long
+            # as any condition of the tests.
+            began = time.monotonic()
+
+            def settled():
+                programs = {name: outcome(program) for name, (program, _) in runs.items()}
+                stocks = {name: outcome(stock) for name, (_, stock) in runs.items()}
+                waited = time.monotonic() - began
+                return all(programs.values()) and (all(stocks.values()) or waited > TIMEOUT), (programs, stocks)
+            programs, stocks = poll(settled, "the program to show its window or end in every row, and the stock "
+                                             "window to show or be given up on", START_BOUND + TIMEOUT)
+            for name, (_, expected, stock_hangs) in NEVER_ENDING_FILES.items():
+                program = runs[name][0]
+                with self.subTest(name):
+                    self.assertEqual(programs[name], expected, program.log())
+                    if expected == ONE_LINE:
+                        code, log = program.wait_exit(), program.log()
+                        self.assertEqual(code, 1, log)
+                        self.assertRegex(log, r"^resistor: [^\n]+\n$")
+                    else:
+                        self.assertEqual(program.log(), "")
+                    self.assertEqual(stocks[name] is None, stock_hangs, f"the stock window hangs: {stocks[name]}")
 
 
 class ForeignCode(unittest.TestCase):
