@@ -504,40 +504,40 @@ def in_locale(home, other):
 
 
 # Every file the start reads that the user can put there, a FIFO in its
-# place: what the program does (the window, or one line within the bound),
-# and whether a stock Qt window waits there for ever too.
+# place: what the program does (the window, or one line within the bound)
+# where a stock Qt window waits there for ever; which ones it waits on
+# depends on the release's libraries, and the test prints them.
 NEVER_ENDING_FILES = {
-    # name: (the FIFO's place, the program's outcome, the stock window hangs)
-    "QT_LOGGING_CONF": (in_folder_named("QT_LOGGING_CONF"), SHOWN, True),
+    # name: (the FIFO's place, the program's outcome where a stock Qt window hangs)
+    "QT_LOGGING_CONF": (in_folder_named("QT_LOGGING_CONF"), SHOWN),
     # Qt takes qtlogging.ini from the configuration folders only when it is
     # a regular file.
-    "~/.config/QtProject/qtlogging.ini": (in_home(".config/QtProject/qtlogging.ini"), SHOWN, False),
-    "qtlogging.ini under XDG_CONFIG_DIRS": (in_folder_named("XDG_CONFIG_DIRS", "QtProject/qtlogging.ini"), SHOWN,
-                                            False),
+    "~/.config/QtProject/qtlogging.ini": (in_home(".config/QtProject/qtlogging.ini"), SHOWN),
+    "qtlogging.ini under XDG_CONFIG_DIRS": (in_folder_named("XDG_CONFIG_DIRS", "QtProject/qtlogging.ini"), SHOWN),
     # libXcursor, as the window is shown: the theme's cursor and its index.
-    "a cursor under XCURSOR_PATH": (in_folder_named("XCURSOR_PATH", "default/cursors/left_ptr"), ONE_LINE, True),
+    "a cursor under XCURSOR_PATH": (in_folder_named("XCURSOR_PATH", "default/cursors/left_ptr"), ONE_LINE),
     "a cursor theme's index.theme under XCURSOR_PATH": (in_folder_named("XCURSOR_PATH", "default/index.theme"),
-                                                        ONE_LINE, True),
-    "~/.icons/default/index.theme": (in_home(".icons/default/index.theme"), ONE_LINE, True),
+                                                        ONE_LINE),
+    "~/.icons/default/index.theme": (in_home(".icons/default/index.theme"), ONE_LINE),
     # Xlib's resources, which libXcursor asks for: ~/.Xdefaults where the
     # server holds none (as here), and the host's own file always.
-    "~/.Xdefaults": (in_home(".Xdefaults"), ONE_LINE, True),
-    "~/.Xdefaults-HOST": (in_home(".Xdefaults-" + socket.gethostname()), ONE_LINE, True),
-    "XENVIRONMENT": (in_folder_named("XENVIRONMENT"), ONE_LINE, True),
+    "~/.Xdefaults": (in_home(".Xdefaults"), ONE_LINE),
+    "~/.Xdefaults-HOST": (in_home(".Xdefaults-" + socket.gethostname()), ONE_LINE),
+    "XENVIRONMENT": (in_folder_named("XENVIRONMENT"), ONE_LINE),
     # The program's fonts are configured from memory; Qt's input method is
     # off (it would read the compose file); the keyboard's map comes from
     # the server.
-    "FONTCONFIG_FILE": (in_folder_named("FONTCONFIG_FILE"), SHOWN, True),
-    "~/.config/fontconfig/fonts.conf": (in_home(".config/fontconfig/fonts.conf"), SHOWN, True),
-    "XCOMPOSEFILE": (in_folder_named("XCOMPOSEFILE"), SHOWN, False),
-    "~/.XCompose": (in_home(".XCompose"), SHOWN, False),
-    "rules under XKB_CONFIG_ROOT": (in_folder_named("XKB_CONFIG_ROOT", "rules/evdev"), SHOWN, False),
-    "~/.config/xkb/rules/evdev": (in_home(".config/xkb/rules/evdev"), SHOWN, False),
-    "~/.xkb/rules/evdev": (in_home(".xkb/rules/evdev"), SHOWN, False),
+    "FONTCONFIG_FILE": (in_folder_named("FONTCONFIG_FILE"), SHOWN),
+    "~/.config/fontconfig/fonts.conf": (in_home(".config/fontconfig/fonts.conf"), SHOWN),
+    "XCOMPOSEFILE": (in_folder_named("XCOMPOSEFILE"), SHOWN),
+    "~/.XCompose": (in_home(".XCompose"), SHOWN),
+    "rules under XKB_CONFIG_ROOT": (in_folder_named("XKB_CONFIG_ROOT", "rules/evdev"), SHOWN),
+    "~/.config/xkb/rules/evdev": (in_home(".config/xkb/rules/evdev"), SHOWN),
+    "~/.xkb/rules/evdev": (in_home(".xkb/rules/evdev"), SHOWN),
     # glibc's locale, as the environment is prepared, and xcb's
     # authorisation, within the display's own bound.
-    "a locale file under LOCPATH": (in_locale, ONE_LINE, True),
-    "XAUTHORITY": (in_folder_named("XAUTHORITY"), ONE_LINE, True),
+    "a locale file under LOCPATH": (in_locale, ONE_LINE),
+    "XAUTHORITY": (in_folder_named("XAUTHORITY"), ONE_LINE),
 }
 
 
@@ -551,7 +551,7 @@ class FilesThatNeverEnd(unittest.TestCase):
             self.skipTest("no stock window given")
         with Session(wm=session.WM) as s:
             runs = {}
-            for name, (setup, _, _) in NEVER_ENDING_FILES.items():
+            for name, (setup, _) in NEVER_ENDING_FILES.items():
                 started = []
                 for program in (session.PROGRAM, session.STOCK):
                     case = tempfile.mkdtemp(prefix="case-", dir=s.tmp)
@@ -580,9 +580,17 @@ class FilesThatNeverEnd(unittest.TestCase):
                 return all(programs.values()) and (all(stocks.values()) or waited > TIMEOUT), (programs, stocks)
             programs, stocks = poll(settled, "the program to show its window or end in every row, and the stock "
                                              "window to show or be given up on", START_BOUND + TIMEOUT)
-            for name, (_, expected, stock_hangs) in NEVER_ENDING_FILES.items():
+            for name, (_, expected) in NEVER_ENDING_FILES.items():
                 program = runs[name][0]
                 with self.subTest(name):
+                    # Where the stock window shows, no library waits on the
+                    # file (the row's waits are those of some releases'
+                    # libraries only): the program shows its window too.
+                    stock_hung = stocks[name] is None
+                    print(f"{name}: the program: {programs[name]}; the stock window: "
+                          f"{'hangs' if stock_hung else stocks[name]}")
+                    if not stock_hung:
+                        expected = SHOWN
                     self.assertEqual(programs[name], expected, program.log())
                     if expected == ONE_LINE:
                         code, log = program.wait_exit(), program.log()
@@ -590,7 +598,6 @@ class FilesThatNeverEnd(unittest.TestCase):
                         self.assertRegex(log, r"^resistor: [^\n]+\n$")
                     else:
                         self.assertEqual(program.log(), "")
-                    self.assertEqual(stocks[name] is None, stock_hangs, f"the stock window hangs: {stocks[name]}")
 
 
 class ForeignCode(unittest.TestCase):
