@@ -25,8 +25,10 @@ namespace platform {
 // a suggestion, which the window answers with its own size, as xdg-shell
 // allows. A maximised or fullscreen configure is binding whenever it comes,
 // the first included: the window grows, nothing inside moving, navy beyond.
-// Qt applies a configure's state before its size, and the size before the
-// window sees it; the answer follows within that resize event, before
+// The rule takes each state and each size as its event tells it, in the
+// order the events come: Qt may give the widget a configure's size before it
+// delivers the configure's state (Qt 6.8), and the size's own resize event
+// comes after the state. The answer follows within that resize event, before
 // anything is painted at the proposed size. Tiled states count as floating:
 // Qt reports them apart from the window's states.
 //
