@@ -7,6 +7,28 @@ void FrameRule::reportState(State state)
     m_state = state;
     if (m_askingAgain)
         ++m_statesSinceAsked;
+    // A floating state told since the window was back at its own size: what
+    // comes next is news, not the rest of the change it undid.
+    if (state == State::Floating)
+        m_askedBack = false;
+}
+
+void FrameRule::reportSize(QSize size)
+{
+    m_size = size;
+    if (size == m_own) {
+        m_askedBack = m_askedBack || m_askPending;
+        m_askPending = false;
+    } else {
+        m_askedBack = false;
+    }
+}
+
+void FrameRule::reportGrabEnded()
+{
+    // Not news for a change in progress: a window manager's key binding
+    // (cwm's maximise) ends a grab of its own while it changes the window.
+    m_answered = QSize();
 }
 
 FrameRule::Answer FrameRule::settle()
@@ -33,11 +55,16 @@ FrameRule::Answer FrameRule::settle()
             // keeps its own (a tiling one) is not asked again and again.
             answer.askOwnSize = true;
             m_answered = m_size;
+            m_askPending = true;
         }
-    } else if (held && m_hints == Hints::Stepped) {
+    } else if ((held && m_hints == Hints::Stepped) || (m_size == m_own && m_askedBack)) {
+        // Held by the steps, or asked back to its own size by the window
+        // itself while the desktop was maximising it and had told only the
+        // size (cwm): the state is asked for anew, without the steps.
         answer.askStateAgain = true;
         m_askingAgain = true;
         m_statesSinceAsked = 0;
+        m_askedBack = false;
     }
 
     m_hints = wantedHints();
@@ -48,7 +75,7 @@ FrameRule::Answer FrameRule::settle()
 FrameRule::Hints FrameRule::wantedHints() const
 {
     const bool floating = m_state == State::Floating;
-    if (!m_offers.maximise)
+    if (!m_offers.maximise || (m_offers.onceManaged && !m_managed))
         return floating ? Hints::Fixed : Hints::Minimum;
     if (m_offers.resize && floating && !m_askingAgain)
         return Hints::Stepped;

@@ -13,6 +13,9 @@ namespace platform {
 // What the desktop offers             while floating            maximised or full screen
 // ----------------------------------  ------------------------  ------------------------
 // no maximise                         Fixed: min = max = own    Minimum
+// maximise, not said to which         Fixed until it manages    Minimum
+//   windows (a tiling desktop would     the window, then
+//   tile one that is not min = max)     Minimum
 // maximise, no resize                 Minimum: min = own        Minimum
 // maximise and resize                 Stepped: min = base =     Minimum
 //                                     own, one step reaches
@@ -27,6 +30,10 @@ namespace platform {
 // maximised or full screen, held at    ask for the same state again: the desktop
 //   its own width or height under      applied the steps to it; Minimum is in
 //   Stepped hints                      force by then
+// maximised or full screen at its own  ask for the same state again: the window
+//   size, which it was asked back to     asked its own size of a desktop that was
+//   while it floated                     growing it and told the state only after
+//                                        the size
 // maximised or full screen, larger     none: it grows, navy beyond the picture
 //
 // A window manager may tell the state before the size or after it: the
@@ -43,6 +50,12 @@ public:
         bool maximise = false;
         // The desktop lets the user drag the window to another size itself.
         bool resize = false;
+        // The desktop says it maximises but not which windows it floats: a
+        // tiling one (i3, sway's X side) floats only a window that maps
+        // with min = max, and a stacking one may maximise only a window that
+        // is not (awesome, cwm). The window maps fixed and lets maximise in
+        // once the desktop manages it.
+        bool onceManaged = false;
     };
 
     struct Answer {
@@ -62,10 +75,13 @@ public:
     // counts, even one that repeats it.
     void setOffers(Offers offers) { m_offers = offers; }
     void reportState(State state);
-    void reportSize(QSize size) { m_size = size; }
+    void reportSize(QSize size);
+    // The desktop manages the window now (it has mapped it): what it decided
+    // at the map, such as floating, holds whatever the hints say from here.
+    void reportManaged() { m_managed = true; }
     // A window manager's grab of the keyboard ended (a keyboard resize, a
     // drag): a size it kept while it held the grab is answered again.
-    void reportGrabEnded() { m_answered = QSize(); }
+    void reportGrabEnded();
 
     // The answer to everything reported so far.
     Answer settle();
@@ -81,6 +97,11 @@ private:
     Hints m_hints = Hints::Fixed;
     bool m_askingAgain = false;
     int m_statesSinceAsked = 0;
+    bool m_managed = false;
+    // Asked back to its own size while it floated, and at that size since:
+    // a state that comes now came after a size the window undid.
+    bool m_askedBack = false;
+    bool m_askPending = false;
 };
 
 } // namespace platform

@@ -10,14 +10,18 @@ namespace platform::x11 {
 //
 // What it reports                               what the rule is told
 // --------------------------------------------  ---------------------------------
-// _NET_WM_STATE_MAXIMIZED_HORZ and _VERT in     maximise is offered, where the
-//   the root's _NET_SUPPORTED, and                window manager also publishes
-//   _NET_WM_ALLOWED_ACTIONS published (listed     the actions: one that does not
-//   in _NET_SUPPORTED, or on the window)          cannot say what it offers, and
-//                                                 a fixed window floats there
+// _NET_WM_STATE_MAXIMIZED_HORZ and _VERT in     maximise is offered; the allowed
+//   the root's _NET_SUPPORTED                     actions follow the window's own
+//                                                 hints, so they never take it away
+// no _NET_WM_ALLOWED_ACTIONS published (not     maximise only once managed: such a
+//   listed in _NET_SUPPORTED, none on the         window manager (awesome, cwm,
+//   window)                                       blackbox, i3) cannot say what it
+//                                                 floats, and floats or maximises by
+//                                                 the hints it sees at the map
 // _NET_WM_ACTION_RESIZE in the window's         resize is offered (the Motif
 //   allowed actions                               hints forbid it, and xfwm4,
 //                                                 icewm and fluxbox honour that)
+// WM_STATE Normal or Iconic                     managed
 // _NET_WM_STATE: both MAXIMIZED, FULLSCREEN     the state
 // ConfigureNotify                               the size
 //
