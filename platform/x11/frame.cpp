@@ -53,7 +53,6 @@ struct Atoms {
         MaximisedHorz,
         MaximisedVert,
         FullScreen,
-        WmState,
         Settle,
         Count
     };
@@ -68,7 +67,6 @@ struct Atoms {
         "_NET_WM_STATE_MAXIMIZED_HORZ",
         "_NET_WM_STATE_MAXIMIZED_VERT",
         "_NET_WM_STATE_FULLSCREEN",
-        "WM_STATE",
         "_RESISTOR_SETTLE",
     };
     std::array<xcb_atom_t, Count> atoms{};
@@ -206,11 +204,6 @@ private:
             return;
         } else if (property.atom == m_atoms[Atoms::AllowedActions]) {
             readActions();
-        } else if (property.atom == m_atoms[Atoms::WmState]) {
-            // NormalState or IconicState: the window manager manages it.
-            const auto state = propertyItems(m_connection, m_window, m_atoms[Atoms::WmState]).value_or(Items{});
-            if (!state.empty() && (state[0] == 1 || state[0] == 3))
-                m_rule.reportManaged();
         } else if (property.atom == m_atoms[Atoms::State]) {
             const auto state = propertyItems(m_connection, m_window, m_atoms[Atoms::State]).value_or(Items{});
             const bool maximised = contains(state, m_atoms[Atoms::MaximisedHorz])
@@ -259,9 +252,7 @@ private:
     {
         // Maximise is what the window manager supports; the allowed actions,
         // where it publishes them, say only whether it resizes too, as they
-        // follow the hints the window sets itself. Without them no steps: a
-        // window manager that publishes none may apply them to a maximised
-        // window and take no request to apply the state anew (awesome).
+        // follow the hints the window sets itself.
         m_rule.setOffers({m_maximiseSupported, m_resizeOffered, !m_actionsPublished});
         settleSoon();
     }

@@ -13,15 +13,14 @@ namespace platform::x11 {
 // _NET_WM_STATE_MAXIMIZED_HORZ and _VERT in     maximise is offered; the allowed
 //   the root's _NET_SUPPORTED                     actions follow the window's own
 //                                                 hints, so they never take it away
-// no _NET_WM_ALLOWED_ACTIONS published (not     maximise only once managed: such a
-//   listed in _NET_SUPPORTED, none on the         window manager (awesome, cwm,
-//   window)                                       blackbox, i3) cannot say what it
-//                                                 floats, and floats or maximises by
-//                                                 the hints it sees at the map
+// no _NET_WM_ALLOWED_ACTIONS published (not     fixed until maximised: such a
+//   listed in _NET_SUPPORTED, none on the         window manager (cwm, awesome,
+//   window)                                       sway's X side) cannot say what it
+//                                                 floats, and may float a window
+//                                                 only while it is min = max
 // _NET_WM_ACTION_RESIZE in the window's         resize is offered (the Motif
 //   allowed actions                               hints forbid it, and xfwm4,
 //                                                 icewm and fluxbox honour that)
-// WM_STATE Normal or Iconic                     managed
 // _NET_WM_STATE: both MAXIMIZED, FULLSCREEN     the state
 // ConfigureNotify                               the size
 //
