@@ -82,6 +82,8 @@ class Maximise(session.SessionTestCase):
         s = self.session
         app = s.start(session.PROGRAM)
         self.addCleanup(app.stop)
+        if window_managers.WINDOW_MANAGERS[session.WM].maps_maximised:
+            self.restore_from_the_map(app)
         win = app.focused_window()  # compared before and after: the focus mark must show in both
         self.assertEqual((win.frame_top_left, win.client_area), (FRAME_TOP_LEFT, CLIENT_SIZE), repr(win))
         return app, win
@@ -118,17 +120,50 @@ class Maximise(session.SessionTestCase):
                 # depend on which the window manager stacks on top.
                 app.stop()
 
+    def restore_from_the_map(self, app):
+        """A window the window manager maximised as it mapped it shows
+        grown, navy beyond the picture, and restored, as a task bar asks, it
+        is at its designed size and place."""
+        s = self.session
+        grown = poll(lambda: self.grown(app), "the window to map grown")
+        poll(lambda: uncovered_is_navy(s.shot(), grown), "the uncovered client area to be navy (pixels that are not)")
+        grown = app.window()
+        print(f"{session.WM}, mapped: {grown}")
+        self.assertEqual(s.net_wm_state(grown.client) & MAXIMISED, MAXIMISED)
+        self.assertTrue(self.fills_work_area(grown), f"{grown} does not fill the work area")
+        by_request(s, grown, False)
+        poll(lambda: self.restored(app), "the window mapped maximised to be restored")
+
     def fills_work_area(self, win):
         """Whether the frame fills the work area (or, fullscreen, the
-        screen), to a border's width, as the window manager reports it."""
+        screen), to a border's width, as the window manager reports it:
+        its _NET_WORKAREA, or where it publishes none, the screen less what
+        its bars reserve. Where it declares no frame extents, the frame is
+        the frame window's outline."""
         s = self.session
-        area = (s.x.cardinals(s.x.root, "_NET_WORKAREA") or [0, 0, *s.screen])[:4]
+        area = (s.x.cardinals(s.x.root, "_NET_WORKAREA") or self.unreserved())[:4]
         screen = (0, 0, *s.screen)
         x, y, w, h = win.client_geometry
-        left, right, top, bottom = win.frame_extents or (0, 0, 0, 0)
-        frame = (x - left, y - top, w + left + right, h + top + bottom)
+        if win.frame_extents is None:
+            frame = s.frame_outline(win)
+        else:
+            left, right, top, bottom = win.frame_extents
+            frame = (x - left, y - top, w + left + right, h + top + bottom)
         near = lambda a, b: all(abs(p - q) <= 6 for p, q in zip(a, b))  # noqa: E731
         return near(frame, area) or near(frame, screen) or near(win.client_geometry, screen)
+
+    def unreserved(self):
+        """The screen less the edges that mapped top-level windows reserve
+        (_NET_WM_STRUT_PARTIAL or _NET_WM_STRUT: left, right, top, bottom)."""
+        s = self.session
+        left = right = top = bottom = 0
+        for window in s.viewable_top_levels():
+            for client in [window, *s.x.descendants(window)]:
+                strut = (s.x.cardinals(client, "_NET_WM_STRUT_PARTIAL") or s.x.cardinals(client, "_NET_WM_STRUT")
+                         or [0, 0, 0, 0])
+                left, right = max(left, strut[0]), max(right, strut[1])
+                top, bottom = max(top, strut[2]), max(bottom, strut[3])
+        return [left, top, s.screen[0] - left - right, s.screen[1] - top - bottom]
 
     def test_minimise_and_restore(self):
         """Minimised the window goes from the screen; brought back, as a
