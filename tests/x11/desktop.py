@@ -638,6 +638,8 @@ WINDOW_MANAGERS = {
     "awesome": ["awesome"],
     "blackbox": ["blackbox"],
     "cwm": ["cwm"],
+    # pekwm with its default configuration (Mod4 bindings).
+    "pekwm": ["pekwm"],
     # Openbox with a per-application rule that maximises the window as it
     # maps (OPENBOX_MAXIMISE_RULE, below), over its default configuration.
     "openbox-maximise-rule": ["openbox", "--sm-disable", "--config-file", "{tmp}/rc.xml"],

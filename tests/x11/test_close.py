@@ -30,6 +30,9 @@ def close_button(s, win):
 # last one, or under fvwm3 from "More...", its last, below Close.
 MENU_BY_TITLE_BAR = {"kwin_x11": ["Up", "Return"], "fluxbox": ["Up", "Return"], "fvwm3": ["Up", "Return"],
                      "blackbox": ["Up", "Return"]}
+# Window managers that open the window menu with a key of their own, and the
+# keys from there to Close: pekwm's Super+W, whose last item is Kill.
+MENU_BY_KEY = {"pekwm": ("super+w", ["Up", "Up", "Return"])}
 # Window managers whose menu takes keys only with the pointer in it: it goes
 # to the last item ("More..." under fvwm3), and Up from there is Close.
 MENU_KEYS_UNDER_POINTER = {"fvwm3"}
@@ -41,6 +44,9 @@ def window_menu(s, win):
         x, y, w, _ = win.client_geometry
         s.click(x + w // 3, y - s.title_height(win) // 2, button=3)
         choose_close = MENU_BY_TITLE_BAR[session.WM]
+    elif session.WM in MENU_BY_KEY:
+        key, choose_close = MENU_BY_KEY[session.WM]
+        s.key(key)
     else:
         s.key("alt+space")
         choose_close = ["c"]  # "_Close" under xfwm4, openbox and icewm

@@ -228,9 +228,9 @@ class Maximise(session.SessionTestCase):
                 self.assertEqual(during, [win.client_geometry[2:]] * steps, "sizes while the button was down")
                 self.assertEqual(after.client_area, CLIENT_SIZE, repr(after))
                 moved = (before.frame_top_left[0] + dx, before.frame_top_left[1] + dy)
-                if session.WM == "fluxbox":
-                    # Fluxbox lets a window it moves lag behind the pointer:
-                    # the window must have followed it, if not all the way.
+                if row.moves_lag:
+                    # The window must have followed the pointer, if not all
+                    # the way (fluxbox, pekwm).
                     self.assertTrue(followed(before.frame_top_left, after.frame_top_left, dx, dy)
                                     or (not drag.moves and after.frame_top_left == before.frame_top_left),
                                     repr(after))

@@ -54,6 +54,8 @@ class WindowManager:
     barrier: str = "_NET_WM_STATE_ABOVE"
     # A rule of its configuration maximises the window as it maps.
     maps_maximised: bool = False
+    # A window it moves may lag behind the pointer, if not all the way.
+    moves_lag: bool = False
 
 
 # --- places on the frame ---------------------------------------------------
@@ -204,7 +206,8 @@ WINDOW_MANAGERS = {
                                 "mutter leaves the window menu to GNOME Shell: on its own it shows none", no_menu)}),
     "kwin_x11": WindowManager(FRAME_DRAGS, maximise=("maximise button", maximise_button), minimise=ICONIFY_REQUEST),
     "icewm": WindowManager(FRAME_DRAGS, maximise=("maximise button", maximise_button), minimise=ICONIFY_REQUEST),
-    "fluxbox": WindowManager(FRAME_DRAGS, maximise=("maximise button", maximise_button), minimise=ICONIFY_REQUEST),
+    "fluxbox": WindowManager(FRAME_DRAGS, maximise=("maximise button", maximise_button), minimise=ICONIFY_REQUEST,
+                             moves_lag=True),
     # MATE's defaults: Alt with the right button resizes (Debian's setting),
     # Alt+F8 resizes by keyboard, Alt+F10 toggles maximised, Alt+F9 minimises.
     "marco": WindowManager(
@@ -290,6 +293,14 @@ WINDOW_MANAGERS = {
                "Alt+F4": Lacking("cwm binds no Alt+F4", stays_open(press_alt_f4)),
                "close button": Lacking("cwm " + NO_CLOSE_BUTTON, stays_open(click_top_right_of_title)),
                "window menu's Close": Lacking("cwm has no window menu", no_menu)}),
+    # The default keys: Super+M toggles maximised, Super+F fullscreen, Super+Q
+    # closes; no Alt+F4.
+    "pekwm": WindowManager(FRAME_DRAGS, maximise=("Super+M", keys("super+m")), fullscreen=("Super+F", keys("super+f")),
+                           minimise=ICONIFY_REQUEST,
+                           modal_drags=True, moves_lag=True,
+                           barrier="_NET_WM_STATE_STICKY",  # it keeps "above" as a layer, not in the state
+                           close={"Super+Q": keys("super+q"),
+                                  "Alt+F4": Lacking("pekwm binds no Alt+F4", stays_open(press_alt_f4))}),
     # The configuration of desktop.I3_CONFIG: Mod1 (Alt) with the right
     # button resizes a floating window, Mod1+r enters the resize mode,
     # Mod1+f toggles fullscreen, Mod1+Shift+q closes.
