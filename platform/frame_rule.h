@@ -31,16 +31,16 @@ namespace platform {
 //   its own width or height under      applied the steps to it; Minimum is in
 //   Stepped hints                      force by then
 // maximised at its own size under      ask for the same state again: the desktop
-//   Fixed hints                          kept the maximum; Minimum is in force by
-//                                        then
+//   Fixed hints                        kept the maximum; Minimum is in force by
+//                                      then
 // maximised at its own size when the   ask for the same state again: the desktop
-//   desktop comes to offer more          set the state at the map without the
-//                                        means to carry it out (openbox's rule
-//                                        for a window it may not resize)
+//   desktop comes to offer more        set the state at the map without the
+//                                      means to carry it out (openbox's rule
+//                                      for a window it may not resize)
 // maximised or full screen at its own  ask for the same state again: the window
-//   size, which it was asked back to     asked its own size of a desktop that was
-//   while it floated                     growing it and told the state only after
-//                                        the size
+//   size, which it was asked back to   asked its own size of a desktop that was
+//   while it floated                   growing it and told the state only after
+//                                      the size
 // maximised or full screen, larger     none: it grows, navy beyond the picture
 //
 // A window manager may tell the state before the size or after it: the
