@@ -13,6 +13,9 @@ namespace platform {
 // What the desktop offers             while floating            maximised or full screen
 // ----------------------------------  ------------------------  ------------------------
 // no maximise                         Fixed: min = max = own    Minimum
+// maximise, not said to which         Fixed                     Minimum
+//   windows (a tiling desktop would
+//   tile one that is not min = max)
 // maximise, no resize                 Minimum: min = own        Minimum
 // maximise and resize                 Stepped: min = base =     Minimum
 //                                     own, one step reaches
@@ -27,6 +30,17 @@ namespace platform {
 // maximised or full screen, held at    ask for the same state again: the desktop
 //   its own width or height under      applied the steps to it; Minimum is in
 //   Stepped hints                      force by then
+// maximised at its own size under      ask for the same state again: the desktop
+//   Fixed hints                        kept the maximum; Minimum is in force by
+//                                      then
+// maximised at its own size when the   ask for the same state again: the desktop
+//   desktop comes to offer more        set the state at the map without the
+//                                      means to carry it out (openbox's rule
+//                                      for a window it may not resize)
+// maximised or full screen at its own  ask for the same state again: the window
+//   size, which it was asked back to   asked its own size of a desktop that was
+//   while it floated                   growing it and told the state only after
+//                                      the size
 // maximised or full screen, larger     none: it grows, navy beyond the picture
 //
 // A window manager may tell the state before the size or after it: the
@@ -43,6 +57,11 @@ public:
         bool maximise = false;
         // The desktop lets the user drag the window to another size itself.
         bool resize = false;
+        // The desktop says it maximises but not which windows it floats: a
+        // tiling one (sway's X side) floats only a window that maps with
+        // min = max, and keeps it floating only while it is. The window stays
+        // fixed, and drops the maximum when a maximise was held by it.
+        bool fixedUntilMaximised = false;
     };
 
     struct Answer {
@@ -60,12 +79,12 @@ public:
 
     // What the desktop reports, in any order; each report of the state
     // counts, even one that repeats it.
-    void setOffers(Offers offers) { m_offers = offers; }
+    void setOffers(Offers offers);
     void reportState(State state);
-    void reportSize(QSize size) { m_size = size; }
+    void reportSize(QSize size);
     // A window manager's grab of the keyboard ended (a keyboard resize, a
     // drag): a size it kept while it held the grab is answered again.
-    void reportGrabEnded() { m_answered = QSize(); }
+    void reportGrabEnded();
 
     // The answer to everything reported so far.
     Answer settle();
@@ -81,6 +100,12 @@ private:
     Hints m_hints = Hints::Fixed;
     bool m_askingAgain = false;
     int m_statesSinceAsked = 0;
+    // Asked back to its own size while it floated, and at that size since:
+    // a state that comes now came after a size the window undid.
+    bool m_askedBack = false;
+    bool m_askPending = false;
+    bool m_offersKnown = false;
+    bool m_offersChanged = false;
 };
 
 } // namespace platform

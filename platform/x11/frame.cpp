@@ -6,6 +6,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QObject>
+#include <QPoint>
 #include <QSize>
 #include <QWidget>
 #include <algorithm>
@@ -53,6 +54,7 @@ struct Atoms {
         MaximisedHorz,
         MaximisedVert,
         FullScreen,
+        FrameExtents,
         Settle,
         Count
     };
@@ -67,6 +69,7 @@ struct Atoms {
         "_NET_WM_STATE_MAXIMIZED_HORZ",
         "_NET_WM_STATE_MAXIMIZED_VERT",
         "_NET_WM_STATE_FULLSCREEN",
+        "_NET_FRAME_EXTENTS",
         "_RESISTOR_SETTLE",
     };
     std::array<xcb_atom_t, Count> atoms{};
@@ -142,7 +145,8 @@ public:
           m_connection(connection),
           m_window(static_cast<xcb_window_t>(window.winId())),
           m_root(rootOf(connection)),
-          m_atoms(internAtoms(connection))
+          m_atoms(internAtoms(connection)),
+          m_place(window.pos())
     {
         setMotifHints(m_connection, m_window, m_atoms[Atoms::MotifHints], false);
         readRoot();
@@ -175,6 +179,12 @@ public:
             }
             break;
         }
+        case XCB_MAP_NOTIFY:
+            if (reinterpret_cast<const xcb_map_notify_event_t*>(event)->window == m_window) {
+                m_mapped = true;
+                settleSoon();
+            }
+            break;
         case XCB_FOCUS_IN: {
             // The window manager let the keyboard go: it may have held the
             // window at some size through a keyboard resize.
@@ -225,6 +235,7 @@ private:
         m_maximiseSupported = contains(supported, m_atoms[Atoms::MaximisedHorz])
             && contains(supported, m_atoms[Atoms::MaximisedVert]);
         m_actionsPublished = contains(supported, m_atoms[Atoms::AllowedActions]);
+        m_extentsDeclared = contains(supported, m_atoms[Atoms::FrameExtents]);
         const xcb_setup_t* setup = xcb_get_setup(m_connection);
         const xcb_screen_t* screen = xcb_setup_roots_iterator(setup).data;
         m_screen = QSize(screen->width_in_pixels, screen->height_in_pixels);
@@ -250,7 +261,10 @@ private:
 
     void updateOffers()
     {
-        m_rule.setOffers({m_maximiseSupported && m_actionsPublished, m_resizeOffered});
+        // Maximise is what the window manager supports; the allowed actions,
+        // where it publishes them, say only whether it resizes too, as they
+        // follow the hints the window sets itself.
+        m_rule.setOffers({m_maximiseSupported, m_resizeOffered, !m_actionsPublished});
         settleSoon();
     }
 
@@ -285,7 +299,50 @@ private:
         }
         if (answer.askStateAgain)
             askStateAgain();
+        if (m_mapped && !m_placeChecked && m_rule.state() == FrameRule::State::Floating && !answer.askOwnSize)
+            checkPlace();
         xcb_flush(m_connection);
+    }
+
+    // A window manager that declares its frame's extents places the frame's
+    // corner where the window asked, as EWMH has it; one that declares none
+    // may place the client's corner there (pekwm). Once the window is mapped
+    // in its frame and floats, with everything the window manager sent by
+    // then handled, the frame's outer corner is read, and the place asked
+    // for again if it is off, once: a window manager that moves the frame
+    // about while it frames it (kwin) declares its extents.
+    void checkPlace()
+    {
+        m_placeChecked = true;
+        if (m_extentsDeclared)
+            return;
+        xcb_window_t frame = m_window;
+        for (;;) {
+            xcb_query_tree_reply_t* tree
+                = xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, frame), nullptr);
+            const xcb_window_t parent = tree ? tree->parent : static_cast<xcb_window_t>(XCB_WINDOW_NONE);
+            free(tree);
+            if (parent == XCB_WINDOW_NONE)
+                return;
+            if (parent == m_root)
+                break;
+            frame = parent;
+        }
+        xcb_get_geometry_reply_t* geometry
+            = xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, frame), nullptr);
+        if (!geometry)
+            return;
+        // The position of a child of the root is its border's outer corner.
+        const QPoint corner(geometry->x, geometry->y);
+        free(geometry);
+        if (corner == m_place)
+            return;
+        // Asked again: a window manager that placed the client's corner at
+        // the map takes a request as ICCCM has it, with the window's
+        // north-west gravity the frame's outer corner.
+        const std::array<std::uint32_t, 2> position = {static_cast<std::uint32_t>(m_place.x()),
+                                                       static_cast<std::uint32_t>(m_place.y())};
+        xcb_configure_window(m_connection, m_window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, position.data());
     }
 
     // Qt writes WM_NORMAL_HINTS itself, again on every change of geometry,
@@ -368,6 +425,12 @@ private:
     bool m_resizeOffered = false;
     bool m_motifResize = false;
     bool m_settlePending = false;
+    bool m_extentsDeclared = false;
+    bool m_mapped = false;
+    bool m_placeChecked = false;
+    // Where the frame's outer corner belongs: the place the window was given
+    // before it was shown.
+    QPoint m_place;
 };
 
 } // namespace

@@ -10,16 +10,23 @@ namespace platform::x11 {
 //
 // What it reports                               what the rule is told
 // --------------------------------------------  ---------------------------------
-// _NET_WM_STATE_MAXIMIZED_HORZ and _VERT in     maximise is offered, where the
-//   the root's _NET_SUPPORTED, and                window manager also publishes
-//   _NET_WM_ALLOWED_ACTIONS published (listed     the actions: one that does not
-//   in _NET_SUPPORTED, or on the window)          cannot say what it offers, and
-//                                                 a fixed window floats there
+// _NET_WM_STATE_MAXIMIZED_HORZ and _VERT in     maximise is offered; the allowed
+//   the root's _NET_SUPPORTED                     actions follow the window's own
+//                                                 hints, so they never take it away
+// no _NET_WM_ALLOWED_ACTIONS published (not     fixed until maximised: such a
+//   listed in _NET_SUPPORTED, none on the         window manager (cwm, awesome,
+//   window)                                       sway's X side) cannot say what it
+//                                                 floats, and may float a window
+//                                                 only while it is min = max
 // _NET_WM_ACTION_RESIZE in the window's         resize is offered (the Motif
 //   allowed actions                               hints forbid it, and xfwm4,
 //                                                 icewm and fluxbox honour that)
 // _NET_WM_STATE: both MAXIMIZED, FULLSCREEN     the state
 // ConfigureNotify                               the size
+//
+// Where the window manager declares no _NET_FRAME_EXTENTS, the frame's outer
+// corner is read once the window is mapped and floats, and the place asked
+// for again if the frame is off it.
 //
 // Each report is read as it comes and the rule settles once the events
 // pending with it are handled, so a window manager that sets the state

@@ -20,7 +20,10 @@ struct Step {
     QSize size;
 };
 
-Step offers(bool maximise, bool resize) { return {Step::Offers, {maximise, resize}, State::Floating, {}}; }
+Step offers(bool maximise, bool resize, bool fixedUntilMaximised = false)
+{
+    return {Step::Offers, {maximise, resize, fixedUntilMaximised}, State::Floating, {}};
+}
 Step state(State s) { return {Step::StateIs, {}, s, {}}; }
 Step size(QSize s) { return {Step::SizeIs, {}, State::Floating, s}; }
 const Step settle{Step::Settle, {}, State::Floating, {}};
@@ -136,6 +139,64 @@ private slots:
             << QList<Step>{offers(true, true), settle, size(QSize(1024, 422)), settle, size(QSize(1024, 422)), settle,
                            grabEnded, settle, size(own), settle}
             << QStringList{"Stepped", "Stepped +own size", "Stepped", "Stepped +own size", "Stepped"};
+        // Maximise said, but not to which windows (cwm, sway's X side, which
+        // publish no allowed actions): fixed, so that a tiling desktop
+        // floats it, and asked again without the maximum when a maximise
+        // kept to it.
+        QTest::newRow("maximise not said to which windows: held by the maximum, asked again")
+            << QList<Step>{offers(true, false, true), settle, state(State::Maximised), size(own), settle,
+                           state(State::Floating), settle, state(State::Maximised), size(big), settle,
+                           state(State::Floating), size(own), settle}
+            << QStringList{"Fixed", "Minimum +state again", "Minimum", "Minimum", "Fixed"};
+        QTest::newRow("maximise not said to which windows: grown past the maximum")
+            << QList<Step>{offers(true, false, true), settle, state(State::Maximised), size(big), settle,
+                           state(State::Floating), size(own), settle}
+            << QStringList{"Fixed", "Minimum", "Fixed"};
+        QTest::newRow("maximise not said to which windows: full screen at its size is not asked again")
+            << QList<Step>{offers(true, false, true), settle, state(State::FullScreen), settle, size(big), settle}
+            << QStringList{"Fixed", "Minimum", "Minimum"};
+        // cwm grows the window and tells the state only after it: the window
+        // has asked its own size by then, and the state is asked for anew,
+        // whether the state comes before the window is back at its size or
+        // after, and whatever else is told on the way.
+        QTest::newRow("state after the size, before the own size is back")
+            << QList<Step>{offers(true, false, true), settle, size(big), settle, state(State::Maximised), settle,
+                           size(own), settle, state(State::Floating), settle, state(State::Maximised), size(big),
+                           settle}
+            << QStringList{"Fixed", "Fixed +own size", "Minimum", "Minimum +state again", "Minimum", "Minimum"};
+        QTest::newRow("state after the size, after the own size is back")
+            << QList<Step>{offers(true, false), settle, size(big), settle, size(own), settle,
+                           state(State::Maximised), settle, state(State::Floating), state(State::Maximised),
+                           size(big), settle}
+            << QStringList{"Minimum", "Minimum +own size", "Minimum", "Minimum +state again", "Minimum"};
+        QTest::newRow("state after the size, the size told twice")
+            << QList<Step>{offers(true, false), settle, size(big), settle, size(big), settle,
+                           state(State::Maximised), size(own), settle}
+            << QStringList{"Minimum", "Minimum +own size", "Minimum", "Minimum +state again"};
+        // A key binding's grab ends while the window manager maximises.
+        QTest::newRow("state after the size, a grab ended on the way")
+            << QList<Step>{offers(true, false), settle, size(big), settle, state(State::Maximised), settle,
+                           size(own), grabEnded, settle}
+            << QStringList{"Minimum", "Minimum +own size", "Minimum", "Minimum +state again"};
+        // Told floating since the window was back at its size: a maximised
+        // state told before its size is news, not asked for again.
+        QTest::newRow("back at its size, floating told: a later state is news")
+            << QList<Step>{offers(true, false), settle, size(big), settle, size(own), settle,
+                           state(State::Floating), settle, state(State::Maximised), settle, size(big), settle}
+            << QStringList{"Minimum", "Minimum +own size", "Minimum", "Minimum", "Minimum", "Minimum"};
+
+        // openbox's per-application rule maximises a window as it maps,
+        // which it may not resize then: it sets the state and keeps the
+        // size, and offers resize once the window lets it.
+        QTest::newRow("maximised at the map, held until the desktop offers more")
+            << QList<Step>{offers(true, false), state(State::Maximised), size(own), settle, offers(true, true),
+                           settle, state(State::Floating), settle, state(State::Maximised), size(big), settle,
+                           state(State::Floating), size(own), settle}
+            << QStringList{"Minimum", "Minimum +state again", "Minimum", "Minimum", "Stepped"};
+        QTest::newRow("maximised at its size, offers unchanged: not asked again")
+            << QList<Step>{offers(true, false), settle, state(State::Maximised), size(own), settle, size(big), settle}
+            << QStringList{"Minimum", "Minimum", "Minimum"};
+
         // Mapped maximised before it ever floated (a window manager's rule,
         // session restore).
         QTest::newRow("maximised from the start")

@@ -672,6 +672,18 @@ WINDOW_MANAGERS = {
     # configuration that the tests use (Mod1 is Alt) and no floating rules,
     # bar or autostarted programs (I3_CONFIG, below).
     "i3": ["i3", "-c", "{tmp}/i3.config"],
+    # Each with its default configuration: awesome's rc.lua (a floating
+    # layout, title bars, Super bindings) and cwm's built-in bindings (no
+    # title bar) say they maximise (_NET_SUPPORTED) and publish no allowed
+    # actions; blackbox (its menu and styles) declares no frame extents.
+    "awesome": ["awesome"],
+    "blackbox": ["blackbox"],
+    "cwm": ["cwm"],
+    # pekwm with its default configuration (Mod4 bindings).
+    "pekwm": ["pekwm"],
+    # Openbox with a per-application rule that maximises the window as it
+    # maps (OPENBOX_MAXIMISE_RULE, below), over its default configuration.
+    "openbox-maximise-rule": ["openbox", "--sm-disable", "--config-file", "{tmp}/rc.xml"],
 }
 
 # Configuration files a window manager reads, written into the desktop's
@@ -700,10 +712,27 @@ bindsym Mod1+r mode "resize"
 FLUXBOX_OVERLAY = """\
 background: none
 """
-# By path in the desktop's folder, where HOME is "home".
+OPENBOX_MAXIMISE_RULE = """\
+<applications>
+  <application class="Resistor"><maximized>yes</maximized></application>
+</applications>
+"""
+
+
+def openbox_with_maximise_rule():
+    """Openbox's default rc.xml with the rule in place of its (commented
+    out) examples of application rules."""
+    with open("/etc/xdg/openbox/rc.xml", encoding="utf-8") as f:
+        default = f.read()
+    return re.sub(r"<applications>.*</applications>\n?", lambda m: OPENBOX_MAXIMISE_RULE, default, flags=re.S)
+
+
+# By path in the desktop's folder, where HOME is "home": the text, or what
+# makes it from the window manager's own files.
 CONFIGS = {
     "i3": {"i3.config": I3_CONFIG},
     "fluxbox": {"home/.fluxbox/overlay": FLUXBOX_OVERLAY},
+    "openbox-maximise-rule": {"rc.xml": openbox_with_maximise_rule},
 }
 
 
@@ -734,6 +763,11 @@ def bus_activates(service):
     folders = os.environ.get("XDG_DATA_DIRS", "/usr/local/share:/usr/share").split(":")
     return any(os.path.exists(os.path.join(folder, "dbus-1", "services", service + ".service"))
                for folder in folders)
+
+# Window managers that frame no window: they draw a border on the client
+# window itself and leave it a child of the root. What they manage carries
+# WM_STATE.
+UNFRAMED = {"cwm"}
 
 
 class Desktop(Services):
@@ -810,7 +844,7 @@ class Desktop(Services):
                 path = os.path.join(self.tmp, name)
                 os.makedirs(os.path.dirname(path), exist_ok=True)
                 with open(path, "w") as f:
-                    f.write(text)
+                    f.write(text() if callable(text) else text)
             if self.wm in KEYS_BY_DAEMON and not bus_activates(KEYS_DAEMON_SERVICE):
                 self._start_keys_daemon()
             wm = self._spawn("wm", command_line(WINDOW_MANAGERS[self.wm], tmp=self.tmp))
@@ -832,7 +866,7 @@ class Desktop(Services):
             while True:
                 probe = self.x.map_probe_window()
                 try:
-                    poll(lambda: self.x.parent(probe) not in (None, 0, self.x.root) and self.x.viewable(probe),
+                    poll(lambda: self._framed(probe) and self.x.viewable(probe),
                          f"{self.wm} to frame a first window", min(2.0, max(0.1, deadline - time.monotonic())))
                     break
                 except TimedOut:
@@ -843,6 +877,13 @@ class Desktop(Services):
             if self.wm in KEYS_BY_DAEMON:
                 poll(self._wm_keys_bound, f"{self.wm}'s key bindings to be registered", self.timeout)
         self._desktop_ready()
+
+    def _framed(self, window):
+        """Whether the window manager has taken the window in: framed it, or,
+        where it frames nothing, marked it as managed."""
+        if self.wm in UNFRAMED:
+            return self.x.has_property(window, "WM_STATE")
+        return self.x.parent(window) not in (None, 0, self.x.root)
 
     # Alt+F4, as Qt's key sequences encode it (Qt::ALT | Qt::Key_F4), and
     # the action kwin binds it to.
@@ -915,7 +956,7 @@ class Desktop(Services):
             windows = self.x.windows_of(process.pid)
             for window in windows:
                 if (self.x.has_property(window, "WM_STATE")
-                        and (self.wm is None or self.x.frame_of(window) != window)
+                        and (self.wm is None or self._framed(window))
                         and (caption is None or self.x.text(window, "_NET_WM_NAME") == caption)):
                     return True, window
             return False, windows

@@ -272,7 +272,7 @@ class Program:
             menu = s.menu_height(client, shot)
             return (still and menu is not None), menu
         menu = poll(painted_and_still, "the client area to be painted (Label2's navy box) and shown still")
-        return WindowInfo(client, s.x.frame_of(client), s.geometry(client), s.geometry(s.x.frame_of(client)), menu,
+        return WindowInfo(client, s.x.frame_of(client), s.inside(client), s.geometry(s.x.frame_of(client)), menu,
                           s.x.frame_extents(client))
 
     def focused_window(self):
@@ -453,6 +453,13 @@ class Session(desktop.Desktop):
             raise RuntimeError(f"window {window:#x} is gone")
         return geometry
 
+    def inside(self, window):
+        """(x, y, width, height) of what the window shows, its border left
+        out: a window manager that frames nothing (cwm) draws its border as
+        the client window's own."""
+        _, _, w, h = self.geometry(window)
+        return (*self.x.origin(window), w, h)
+
     def windows_of(self, pid):
         """The mapped windows that carry the process's _NET_WM_PID."""
         return self.x.windows_of(pid)
@@ -569,7 +576,7 @@ class Session(desktop.Desktop):
         """Height of the menu bar at the top of the client window: the rows
         above Label2's navy box, which starts at the client area's top edge.
         None while the window is not painted."""
-        x, y, w, h = self.geometry(client)
+        x, y, w, h = self.inside(client)
         shot = shot or self.shot()
         left = x + LABEL2[0] + 1
         navy = self.as_shown(NAVY)

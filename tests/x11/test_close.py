@@ -28,7 +28,11 @@ def close_button(s, win):
 # Window managers that bind no key to the window menu. Each opens it on a
 # right click on the title bar, and Up goes to Close: from no item to the
 # last one, or under fvwm3 from "More...", its last, below Close.
-MENU_BY_TITLE_BAR = {"kwin_x11": ["Up", "Return"], "fluxbox": ["Up", "Return"], "fvwm3": ["Up", "Return"]}
+MENU_BY_TITLE_BAR = {"kwin_x11": ["Up", "Return"], "fluxbox": ["Up", "Return"], "fvwm3": ["Up", "Return"],
+                     "blackbox": ["Up", "Return"]}
+# Window managers that open the window menu with a key of their own, and the
+# keys from there to Close: pekwm's Super+W, whose last item is Kill.
+MENU_BY_KEY = {"pekwm": ("super+w", ["Up", "Up", "Return"])}
 # Window managers whose menu takes keys only with the pointer in it: it goes
 # to the last item ("More..." under fvwm3), and Up from there is Close.
 MENU_KEYS_UNDER_POINTER = {"fvwm3"}
@@ -38,8 +42,11 @@ def window_menu(s, win):
     before = set(s.viewable_top_levels())
     if session.WM in MENU_BY_TITLE_BAR:
         x, y, w, _ = win.client_geometry
-        s.click(x + w // 3, y - win.frame_extents[2] // 2, button=3)
+        s.click(x + w // 3, y - s.title_height(win) // 2, button=3)
         choose_close = MENU_BY_TITLE_BAR[session.WM]
+    elif session.WM in MENU_BY_KEY:
+        key, choose_close = MENU_BY_KEY[session.WM]
+        s.key(key)
     else:
         s.key("alt+space")
         choose_close = ["c"]  # "_Close" under xfwm4, openbox and icewm

@@ -68,13 +68,6 @@ def uncovered_is_navy(shot, win):
     return bad == 0, bad
 
 
-def outer_frame(win):
-    """(x, y, width, height) of the window with its frame."""
-    x, y, w, h = win.client_geometry
-    left, right, top, bottom = win.frame_extents or (0, 0, 0, 0)
-    return (x - left, y - top, w + left + right, h + top + bottom)
-
-
 def followed(start, end, dx, dy):
     """Whether a window moved from `start` to `end` with a pointer that moved
     by (dx, dy): the same way, at least half as far and no further."""
@@ -89,6 +82,8 @@ class Maximise(session.SessionTestCase):
         s = self.session
         app = s.start(session.PROGRAM)
         self.addCleanup(app.stop)
+        if window_managers.WINDOW_MANAGERS[session.WM].maps_maximised:
+            self.restore_from_the_map(app)
         win = app.focused_window()  # compared before and after: the focus mark must show in both
         self.assertEqual((win.frame_top_left, win.client_area), (FRAME_TOP_LEFT, CLIENT_SIZE), repr(win))
         return app, win
@@ -125,23 +120,50 @@ class Maximise(session.SessionTestCase):
                 # depend on which the window manager stacks on top.
                 app.stop()
 
-    def fills_work_area(self, win, way):
+    def restore_from_the_map(self, app):
+        """A window the window manager maximised as it mapped it shows
+        grown, navy beyond the picture, and restored, as a task bar asks, it
+        is at its designed size and place."""
+        s = self.session
+        grown = poll(lambda: self.grown(app), "the window to map grown")
+        poll(lambda: uncovered_is_navy(s.shot(), grown), "the uncovered client area to be navy (pixels that are not)")
+        grown = app.window()
+        print(f"{session.WM}, mapped: {grown}")
+        self.assertEqual(s.net_wm_state(grown.client) & MAXIMISED, MAXIMISED)
+        self.assertTrue(self.fills_work_area(grown), f"{grown} does not fill the work area")
+        by_request(s, grown, False)
+        poll(lambda: self.restored(app), "the window mapped maximised to be restored")
+
+    def fills_work_area(self, win, way=None):
         """Whether the frame fills the work area (or, fullscreen, the
-        screen), to a border's width, as the window manager reports it; where
-        it reports none and keeps room of its own (fvwm3's default
-        configuration keeps a strip on the right), as the stock window's
-        frame fills it, grown the same `way`."""
+        screen), to a border's width, as the window manager reports it:
+        its _NET_WORKAREA, or where it publishes none, the screen less what
+        its bars reserve; where it publishes none and keeps room of its own
+        besides (fvwm3's default configuration keeps a strip on the right),
+        as the stock window's frame fills it, grown the same `way`."""
         s = self.session
         reported = s.x.cardinals(s.x.root, "_NET_WORKAREA")
-        area = (reported or [0, 0, *s.screen])[:4]
+        area = (reported or self.unreserved())[:4]
         screen = (0, 0, *s.screen)
+        frame = self.frame_of(win)
         near = lambda a, b: all(abs(p - q) <= 6 for p, q in zip(a, b))  # noqa: E731
-        if near(outer_frame(win), area) or near(outer_frame(win), screen) or near(win.client_geometry, screen):
+        if near(frame, area) or near(frame, screen) or near(win.client_geometry, screen):
             return True
-        return not reported and session.STOCK is not None and near(outer_frame(win), self.stock_grown(way))
+        return (way is not None and not reported and session.STOCK is not None
+                and near(frame, self.stock_grown(way)))
+
+    def frame_of(self, win):
+        """(x, y, width, height) of the window with its frame; where the
+        window manager declares no frame extents, the frame window's
+        outline."""
+        if win.frame_extents is None:
+            return self.session.frame_outline(win)
+        x, y, w, h = win.client_geometry
+        left, right, top, bottom = win.frame_extents
+        return (x - left, y - top, w + left + right, h + top + bottom)
 
     def stock_grown(self, way):
-        """The outer frame of the stock window, grown `way`."""
+        """The frame of the stock window, grown `way`."""
         s = self.session
         stock = s.start(session.STOCK)
         try:
@@ -152,9 +174,22 @@ class Maximise(session.SessionTestCase):
             way(s, normal, True)
             grown = poll(lambda: (lambda now: (now.client_area != normal.client_area, now))(stock.window()),
                          "the stock window to grow")
-            return outer_frame(grown)
+            return self.frame_of(grown)
         finally:
             stock.stop()
+
+    def unreserved(self):
+        """The screen less the edges that mapped top-level windows reserve
+        (_NET_WM_STRUT_PARTIAL or _NET_WM_STRUT: left, right, top, bottom)."""
+        s = self.session
+        left = right = top = bottom = 0
+        for window in s.viewable_top_levels():
+            for client in [window, *s.x.descendants(window)]:
+                strut = (s.x.cardinals(client, "_NET_WM_STRUT_PARTIAL") or s.x.cardinals(client, "_NET_WM_STRUT")
+                         or [0, 0, 0, 0])
+                left, right = max(left, strut[0]), max(right, strut[1])
+                top, bottom = max(top, strut[2]), max(bottom, strut[3])
+        return [left, top, s.screen[0] - left - right, s.screen[1] - top - bottom]
 
     def test_minimise_and_restore(self):
         """Minimised the window goes from the screen; brought back, as a
@@ -219,9 +254,9 @@ class Maximise(session.SessionTestCase):
                 self.assertEqual(during, [win.client_geometry[2:]] * steps, "sizes while the button was down")
                 self.assertEqual(after.client_area, CLIENT_SIZE, repr(after))
                 moved = (before.frame_top_left[0] + dx, before.frame_top_left[1] + dy)
-                if session.WM == "fluxbox":
-                    # Fluxbox lets a window it moves lag behind the pointer:
-                    # the window must have followed it, if not all the way.
+                if row.moves_lag:
+                    # The window must have followed the pointer, if not all
+                    # the way (fluxbox, pekwm).
                     self.assertTrue(followed(before.frame_top_left, after.frame_top_left, dx, dy)
                                     or (not drag.moves and after.frame_top_left == before.frame_top_left),
                                     repr(after))

@@ -11,7 +11,9 @@ how a user does it there: one row per window manager.
 - minimise: its own command to minimise; the window comes back as a task
   bar brings it, by _NET_ACTIVE_WINDOW;
 - close: its own ways to close, besides the ones every window manager has
-  (test_close.py).
+  (test_close.py);
+- maps_maximised: whether a rule of its own maximises the window as it maps
+  (the tests then restore it first).
 
 A feature a window manager lacks is a Lacking cell: the reason, and a
 control that shows it with a stock resizable Qt window, which fails there
@@ -52,6 +54,10 @@ class WindowManager:
     # What the tests' barrier asks for (session.wm_barrier): a state of the
     # window that it sets and clears, or "_NET_WM_DESKTOP".
     barrier: str = "_NET_WM_STATE_ABOVE"
+    # A rule of its configuration maximises the window as it maps.
+    maps_maximised: bool = False
+    # A window it moves may lag behind the pointer, if not all the way.
+    moves_lag: bool = False
 
 
 # --- places on the frame ---------------------------------------------------
@@ -211,12 +217,15 @@ NO_CLOSE_BUTTON = "has no title bar buttons"
 WINDOW_MANAGERS = {
     "xfwm4": WindowManager(FRAME_DRAGS, maximise=("maximise button", maximise_button), minimise=ICONIFY_REQUEST),
     "openbox": WindowManager(FRAME_DRAGS, maximise=("maximise button", maximise_button), minimise=ICONIFY_REQUEST),
+    "openbox-maximise-rule": WindowManager(FRAME_DRAGS, maximise=("maximise button", maximise_button),
+                                           minimise=ICONIFY_REQUEST, maps_maximised=True),
     "mutter": WindowManager(FRAME_DRAGS, maximise=("maximise button", maximise_button), minimise=ICONIFY_REQUEST,
                             close={"window menu's Close": Lacking(
                                 "mutter leaves the window menu to GNOME Shell: on its own it shows none", no_menu)}),
     "kwin_x11": WindowManager(FRAME_DRAGS, maximise=("maximise button", maximise_button), minimise=ICONIFY_REQUEST),
     "icewm": WindowManager(FRAME_DRAGS, maximise=("maximise button", maximise_button), minimise=ICONIFY_REQUEST),
-    "fluxbox": WindowManager(FRAME_DRAGS, maximise=("maximise button", maximise_button), minimise=ICONIFY_REQUEST),
+    "fluxbox": WindowManager(FRAME_DRAGS, maximise=("maximise button", maximise_button), minimise=ICONIFY_REQUEST,
+                             moves_lag=True),
     # MATE's defaults: Alt with the right button resizes (Debian's setting),
     # Alt+F8 resizes by keyboard, Alt+F10 toggles maximised, Alt+F9 minimises.
     "marco": WindowManager(
@@ -267,6 +276,49 @@ WINDOW_MANAGERS = {
                "Alt+F4": Lacking("evilwm binds no Alt+F4", stays_open(press_alt_f4)),
                "close button": Lacking("evilwm " + NO_CLOSE_BUTTON, stays_open(click_top_right_of_title)),
                "window menu's Close": Lacking("evilwm has no window menu", no_menu)}),
+    # The default rc.lua: Super with the left button moves, with the right
+    # button resizes; Super+M toggles maximised, Super+F fullscreen, Super+N
+    # minimises, Super+Shift+C closes. Its title bar's buttons are drawn
+    # into the frame.
+    "awesome": WindowManager(
+        FRAME_DRAGS + [Drag("Super + right button inside", inside, (80, 60), False, 3, ("super",)),
+                       Drag("Super + left button inside", inside, (-30, 20), True, 1, ("super",))],
+        maximise=("Super+M", keys("super+m")),
+        fullscreen=("Super+F", keys("super+f")),
+        minimise=("Super+N", keys("super+n")),
+        close={"Super+Shift+C": keys("super+shift+c"),
+               "Alt+F4": Lacking("awesome binds no Alt+F4", stays_open(press_alt_f4)),
+               "window menu's Close": Lacking("awesome has no window menu", no_menu)}),
+    # No key bindings of its own (bbkeys adds them); its window menu is on
+    # the title bar's right button.
+    "blackbox": WindowManager(FRAME_DRAGS, maximise=("maximise button", maximise_button), minimise=ICONIFY_REQUEST,
+                              barrier="_NET_WM_DESKTOP",  # it clears no "above" that it set
+                              close={"Alt+F4": Lacking("blackbox binds no keys (bbkeys does)",
+                                                       stays_open(press_alt_f4))}),
+    # No title bar: a border; Alt with the left button moves, with the middle
+    # one resizes; Ctrl+Alt+H/J/K/L resize, Ctrl+Alt+M toggles maximised,
+    # Ctrl+Alt+F fullscreen, Ctrl+Alt+X closes.
+    "cwm": WindowManager(
+        [Drag("Alt + left button inside", inside, (-30, 20), True, 1, ("alt",)),
+         Drag("Alt + middle button inside", inside, (80, 60), False, 2, ("alt",))],
+        resize_keys=["ctrl+alt+l", "ctrl+alt+l", "ctrl+alt+j", "ctrl+alt+j", "ctrl+alt+h", "ctrl+alt+k"],
+        maximise=("Ctrl+Alt+M", keys("ctrl+alt+m")),
+        fullscreen=("Ctrl+Alt+F", keys("ctrl+alt+f")),
+        minimise=ICONIFY_REQUEST,
+        modal_drags=True,
+        barrier="_NET_WM_STATE_STICKY",  # it has no "above"
+        close={"Ctrl+Alt+X": keys("ctrl+alt+x"),
+               "Alt+F4": Lacking("cwm binds no Alt+F4", stays_open(press_alt_f4)),
+               "close button": Lacking("cwm " + NO_CLOSE_BUTTON, stays_open(click_top_right_of_title)),
+               "window menu's Close": Lacking("cwm has no window menu", no_menu)}),
+    # The default keys: Super+M toggles maximised, Super+F fullscreen, Super+Q
+    # closes; no Alt+F4.
+    "pekwm": WindowManager(FRAME_DRAGS, maximise=("Super+M", keys("super+m")), fullscreen=("Super+F", keys("super+f")),
+                           minimise=ICONIFY_REQUEST,
+                           modal_drags=True, moves_lag=True,
+                           barrier="_NET_WM_STATE_STICKY",  # it keeps "above" as a layer, not in the state
+                           close={"Super+Q": keys("super+q"),
+                                  "Alt+F4": Lacking("pekwm binds no Alt+F4", stays_open(press_alt_f4))}),
     # The configuration of desktop.I3_CONFIG: Mod1 (Alt) with the right
     # button resizes a floating window, Mod1+r enters the resize mode,
     # Mod1+f toggles fullscreen, Mod1+Shift+q closes.
