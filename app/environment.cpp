@@ -107,6 +107,11 @@ void prepareEnvironment()
     // here, and Qt's ways of starting other programs, which also read it,
     // the program never uses.
     qputenv("XDG_CURRENT_DESKTOP", "KDE");
+    // The program opens no files, links or colour pickers, so it has no use
+    // for the desktop portal; Qt 6.8 on asks it for its screenshot version
+    // at the start, and from 6.9 also registers the program with it, and says
+    // on stderr where the session has no portal.
+    qputenv("QT_NO_XDG_DESKTOP_PORTAL", "1");
     useUtf8CharacterSet();
 }
 
