@@ -161,10 +161,19 @@ Wayland findWayland(const std::string& name)
     return found;
 }
 
+// The file of Qt's Wayland platform plugin: Qt 6.10 on builds it with its
+// base (Debian's libqt6waylandclient6); before, it came with qt6-wayland
+// beside an EGL one.
+constexpr const char* waylandPluginFiles[] = {"libqwayland.so", "libqwayland-generic.so"};
+
 bool waylandPluginInstalled()
 {
     const QString platforms = QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms/");
-    return QFileInfo::exists(platforms + QStringLiteral("libqwayland-generic.so"));
+    for (const char* file : waylandPluginFiles) {
+        if (QFileInfo::exists(platforms + QLatin1String(file)))
+            return true;
+    }
+    return false;
 }
 
 // Qt draws text of a bitmap face wrongly into a 16-bit backing store (the
