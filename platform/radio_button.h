@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QRadioButton>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <functional>
 #include <optional>
 
@@ -26,6 +28,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void drawParts(QStylePainter& painter, const QStyleOptionButton& option) const;
+
     std::optional<Colour> m_background;
     Colour m_text = Colour::Black;
     std::function<void()> m_onClick;
