@@ -35,6 +35,7 @@ import signal
 import subprocess
 import tempfile
 import time
+import unittest
 
 TIMEOUT = 30.0  # seconds for any one condition; generous for loaded hosts
 
@@ -639,8 +640,18 @@ def offered(command, option):
     return re.search(r"(^|[\s,])%s\b" % re.escape(option), _OFFERED[command], re.M) is not None
 
 
+class Needed(str):
+    """An option of a window manager's command line without which it is not
+    the window manager of its row (mutter's X11 mode, which later releases
+    no longer build): where its --help lists no such option, the tests of
+    the row are skipped, saying so."""
+
+
 def command_line(argv, **fields):
     """A window manager's command line from its row below."""
+    for arg in argv:
+        if isinstance(arg, Needed) and not offered(argv[0], arg):
+            raise unittest.SkipTest(f"this {argv[0]} has no {arg} (its --help lists none)")
     return [arg.format(**fields) for arg in argv if not isinstance(arg, IfOffered) or offered(argv[0], arg)]
 
 
@@ -652,7 +663,7 @@ WINDOW_MANAGERS = {
     "openbox": ["openbox", "--sm-disable"],
     # GNOME's window manager on its own; it takes the session bus for its
     # D-Bus names and needs no other GNOME service.
-    "mutter": ["mutter", "--x11", "--replace", "--sm-disable"],
+    "mutter": ["mutter", Needed("--x11"), "--replace", "--sm-disable"],
     "icewm": ["icewm", "--replace"],
     "fluxbox": ["fluxbox"],
     # KDE Plasma's window manager with its default decoration (Breeze).
