@@ -304,18 +304,46 @@ private:
         xcb_flush(m_connection);
     }
 
-    // A window manager that declares its frame's extents places the frame's
-    // corner where the window asked, as EWMH has it; one that declares none
-    // may place the client's corner there (pekwm). Once the window is mapped
-    // in its frame and floats, with everything the window manager sent by
-    // then handled, the frame's outer corner is read, and the place asked
-    // for again if it is off, once: a window manager that moves the frame
-    // about while it frames it (kwin) declares its extents.
+    // EWMH has a window manager place the frame's outer corner where the
+    // window asked; some place the client's corner there instead, whether
+    // they declare no frame extents (pekwm 0.1) or do (pekwm 0.4). Once the
+    // window is mapped in its frame and floats, with everything the window
+    // manager sent by then handled, the frame's outer corner is read, and the
+    // place asked for again if it is off, once: such a window manager takes
+    // a later request as ICCCM has it, with the window's north-west gravity
+    // the frame's outer corner.
     void checkPlace()
     {
         m_placeChecked = true;
-        if (m_extentsDeclared)
+        const std::optional<QPoint> corner = m_extentsDeclared ? cornerByExtents() : cornerOfFrameWindow();
+        if (!corner || *corner == m_place)
             return;
+        const std::array<std::uint32_t, 2> position = {static_cast<std::uint32_t>(m_place.x()),
+                                                       static_cast<std::uint32_t>(m_place.y())};
+        xcb_configure_window(m_connection, m_window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, position.data());
+    }
+
+    // The client's place on the screen less the extents it was given: a
+    // window manager that declares them may move its frame windows about as
+    // it frames (kwin), the client's place is what counts.
+    std::optional<QPoint> cornerByExtents()
+    {
+        const std::optional<Items> extents = propertyItems(m_connection, m_window, m_atoms[Atoms::FrameExtents]);
+        if (!extents || extents->size() != 4)
+            return std::nullopt;
+        xcb_translate_coordinates_reply_t* place = xcb_translate_coordinates_reply(
+            m_connection, xcb_translate_coordinates(m_connection, m_window, m_root, 0, 0), nullptr);
+        if (!place)
+            return std::nullopt;
+        const QPoint client(place->dst_x, place->dst_y);
+        free(place);
+        // Left, right, top, bottom.
+        return client - QPoint(static_cast<int>((*extents)[0]), static_cast<int>((*extents)[2]));
+    }
+
+    // The outer corner of the client's topmost ancestor below the root.
+    std::optional<QPoint> cornerOfFrameWindow()
+    {
         xcb_window_t frame = m_window;
         for (;;) {
             xcb_query_tree_reply_t* tree
@@ -323,7 +351,7 @@ private:
             const xcb_window_t parent = tree ? tree->parent : static_cast<xcb_window_t>(XCB_WINDOW_NONE);
             free(tree);
             if (parent == XCB_WINDOW_NONE)
-                return;
+                return std::nullopt;
             if (parent == m_root)
                 break;
             frame = parent;
@@ -331,18 +359,11 @@ private:
         xcb_get_geometry_reply_t* geometry
             = xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, frame), nullptr);
         if (!geometry)
-            return;
+            return std::nullopt;
         // The position of a child of the root is its border's outer corner.
         const QPoint corner(geometry->x, geometry->y);
         free(geometry);
-        if (corner == m_place)
-            return;
-        // Asked again: a window manager that placed the client's corner at
-        // the map takes a request as ICCCM has it, with the window's
-        // north-west gravity the frame's outer corner.
-        const std::array<std::uint32_t, 2> position = {static_cast<std::uint32_t>(m_place.x()),
-                                                       static_cast<std::uint32_t>(m_place.y())};
-        xcb_configure_window(m_connection, m_window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, position.data());
+        return corner;
     }
 
     // Qt writes WM_NORMAL_HINTS itself, again on every change of geometry,

@@ -24,9 +24,10 @@ namespace platform::x11 {
 // _NET_WM_STATE: both MAXIMIZED, FULLSCREEN     the state
 // ConfigureNotify                               the size
 //
-// Where the window manager declares no _NET_FRAME_EXTENTS, the frame's outer
-// corner is read once the window is mapped and floats, and the place asked
-// for again if the frame is off it.
+// Once the window is mapped and floats, the frame's outer corner is read
+// (the client's place less its _NET_FRAME_EXTENTS where the window manager
+// declares them, else the frame window's corner), and the place asked for
+// again if the frame is off it.
 //
 // Each report is read as it comes and the rule settles once the events
 // pending with it are handled, so a window manager that sets the state
