@@ -77,8 +77,9 @@ Close = collections.namedtuple("Close", "")
 
 # "[1234.567]  -> wl_surface@9.commit()"; requests have the arrow. Newer
 # libwayland names the event queue first and writes "#" for "@":
-# "[1234.567] {Default Queue}  -> wl_surface#9.commit()".
-_MESSAGE = re.compile(r"^\[\s*[\d.]+\]\s+(?:\{[^}]*\}\s+)?(-> )?\s*(\w+)[@#](\d+)\.(\w+)\((.*)\)\s*$")
+# "[1234.567] {Default Queue}  -> wl_surface#9.commit()", and later ones
+# stamp the time of day: "[06:54:13.926378]".
+_MESSAGE = re.compile(r"^\[\s*[\d.:]+\]\s+(?:\{[^}]*\}\s+)?(-> )?\s*(\w+)[@#](\d+)\.(\w+)\((.*)\)\s*$")
 # Qt's account of a toplevel configure, which has the states that the
 # protocol log shows only as an array's length.
 _QT_CONFIGURE = re.compile(r"Received xdg_toplevel\.configure with QSize\((-?\d+), (-?\d+)\) and "
