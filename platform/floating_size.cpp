@@ -52,8 +52,12 @@ bool FloatingSize::eventFilter(QObject* watched, QEvent* event)
         // Qt can give the widget a configure's size before it delivers the
         // configure's state and the resize event (Qt 6.8), and that size
         // must not be answered as a floating one.
-        m_rule.reportSize(static_cast<QResizeEvent*>(event)->size());
-        settle();
+        const QSize size = static_cast<QResizeEvent*>(event)->size();
+        m_rule.reportSize(size);
+        if (m_rule.state() == FrameRule::State::Floating && size != m_rule.ownSize())
+            answerOnceStateIsIn();
+        else
+            settle();
     } else if (watched == &m_window && event->type() == QEvent::Show && !m_placed) {
         if (QWindow* native = m_window.windowHandle())
             native->installEventFilter(this);
@@ -77,6 +81,33 @@ void FloatingSize::placed()
         [this] {
             m_rule.setOffers({true, false});
             settle();
+        },
+        Qt::QueuedConnection);
+}
+
+void FloatingSize::answerOnceStateIsIn()
+{
+    // Qt 6.11 gives a configure's size to the widget at once and paints it
+    // before it delivers the configure's state from its queue of window
+    // system events: a size that reads as a floating proposal may be a
+    // maximised one. The window paints nothing until it has answered; the
+    // answer waits for two turns of the event loop, the first of which
+    // delivers the window system events queued by then.
+    if (m_answerPending)
+        return;
+    m_answerPending = true;
+    m_window.setUpdatesEnabled(false);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    m_answerPending = false;
+                    settle();
+                    m_window.setUpdatesEnabled(true);
+                },
+                Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
 }

@@ -25,12 +25,14 @@ namespace platform {
 // a suggestion, which the window answers with its own size, as xdg-shell
 // allows. A maximised or fullscreen configure is binding whenever it comes,
 // the first included: the window grows, nothing inside moving, navy beyond.
-// The rule takes each state and each size as its event tells it, in the
-// order the events come: Qt may give the widget a configure's size before it
-// delivers the configure's state (Qt 6.8), and the size's own resize event
-// comes after the state. The answer follows within that resize event, before
-// anything is painted at the proposed size. Tiled states count as floating:
-// Qt reports them apart from the window's states.
+// The rule takes each state and each size as its event tells it: Qt may give
+// the widget a configure's size before it delivers the configure's state
+// (Qt 6.8), whose resize event then comes after the state; or deliver the
+// resize event first and the state after it (Qt 6.11). A maximised or
+// fullscreen state is answered at once; a size that reads as a floating
+// proposal once the state has had its turn to arrive, with nothing painted
+// at the proposed size meanwhile. Tiled states count as floating: Qt reports
+// them apart from the window's states.
 //
 // The form uses it on Wayland only: on X the frame hints fix the size
 // (x11/frame.h).
@@ -45,11 +47,13 @@ protected:
 
 private:
     void placed();
+    void answerOnceStateIsIn();
     void settle();
 
     QWidget& m_window;
     FrameRule m_rule;
     bool m_placed = false;
+    bool m_answerPending = false;
 };
 
 } // namespace platform

@@ -12,24 +12,42 @@ namespace {
 
 constexpr QSize own(587, 422);
 
-// The sizes a window goes through, as its resize events tell.
+// The sizes a window goes through, as its resize events tell, and the sizes
+// it was painted at.
 struct ResizeLog : QObject {
     QList<QSize> sizes;
-    explicit ResizeLog(QWidget& window) { window.installEventFilter(this); }
+    QList<QSize> painted;
+    explicit ResizeLog(QWidget& window) : m_window(window) { window.installEventFilter(this); }
     bool eventFilter(QObject*, QEvent* event) override
     {
         if (event->type() == QEvent::Resize)
             sizes.push_back(static_cast<QResizeEvent*>(event)->size());
+        else if (event->type() == QEvent::Paint)
+            painted.push_back(m_window.size());
         return false;
     }
+
+private:
+    QWidget& m_window;
 };
 
-// A compositor's configure as Qt's Wayland client applies it: the state
-// first, then the size, given to the native window (QWidget::resize would
-// leave the maximised state). Offscreen, a maximised or fullscreen window
-// takes the size the platform gives it, as on Wayland.
-void configure(TForm1& form, Qt::WindowStates states, QSize size)
+// Which of a configure's parts Qt's Wayland client delivers first: the
+// state, then the size (Qt 6.4, 6.8), or the size at once and the state
+// from its queue of window system events (Qt 6.11).
+enum class Order { StateFirst, SizeFirst };
+
+// A compositor's configure as Qt's Wayland client applies it, the size given
+// to the native window (QWidget::resize would leave the maximised state).
+// Offscreen, a maximised or fullscreen window takes the size the platform
+// gives it, as on Wayland.
+void configure(TForm1& form, Qt::WindowStates states, QSize size, Order order)
 {
+    if (order == Order::SizeFirst) {
+        form.windowHandle()->resize(size);
+        QMetaObject::invokeMethod(&form, [&form, states] { form.setWindowState(states); }, Qt::QueuedConnection);
+        QTRY_COMPARE(form.windowState(), states);
+        return;
+    }
     if (form.windowState() != states) {
         form.setWindowState(states);
         QTRY_COMPARE(form.windowState(), states);
@@ -48,18 +66,27 @@ private slots:
     {
         QTest::addColumn<Qt::WindowStates>("states");
         QTest::addColumn<QSize>("proposed");
+        QTest::addColumn<Order>("order");
         QTest::addColumn<QSize>("answered");
-        QTest::newRow("floating, larger") << Qt::WindowStates() << QSize(800, 563) << own;
-        QTest::newRow("floating, narrower and taller") << Qt::WindowStates() << QSize(500, 600) << own;
+        QTest::newRow("floating, larger") << Qt::WindowStates() << QSize(800, 563) << Order::StateFirst << own;
+        QTest::newRow("floating, narrower and taller")
+            << Qt::WindowStates() << QSize(500, 600) << Order::StateFirst << own;
+        QTest::newRow("floating, the size told alone") << Qt::WindowStates() << QSize(800, 563) << Order::SizeFirst
+                                                       << own;
         // The platform's size, whatever it is, stands.
-        QTest::newRow("maximised") << Qt::WindowStates(Qt::WindowMaximized) << QSize() << QSize();
-        QTest::newRow("fullscreen") << Qt::WindowStates(Qt::WindowFullScreen) << QSize() << QSize();
+        QTest::newRow("maximised") << Qt::WindowStates(Qt::WindowMaximized) << QSize() << Order::StateFirst
+                                   << QSize();
+        QTest::newRow("fullscreen") << Qt::WindowStates(Qt::WindowFullScreen) << QSize() << Order::StateFirst
+                                    << QSize();
+        QTest::newRow("maximised, the size told first")
+            << Qt::WindowStates(Qt::WindowMaximized) << QSize(800, 600) << Order::SizeFirst << QSize();
     }
 
     void answersAProposedSize()
     {
         QFETCH(Qt::WindowStates, states);
         QFETCH(QSize, proposed);
+        QFETCH(Order, order);
         QFETCH(QSize, answered);
         Window w;
         TForm1& f = *w.form;
@@ -68,18 +95,22 @@ private slots:
         QCOMPARE(f.minimumSize(), own);
         QTRY_COMPARE(f.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
         ResizeLog log(f);
-        configure(f, states, proposed);
-        // The answer follows the proposed size at once, within its resize
-        // event, before anything is painted at that size.
-        if (proposed.isValid()) {
+        configure(f, states, proposed, order);
+        if (proposed.isValid())
             QTRY_VERIFY2(log.sizes.contains(proposed), qPrintable(QDebug::toString(log.sizes)));
-            QCOMPARE(f.size(), answered);
+        if (answered.isValid()) {
+            QTRY_COMPARE(f.size(), answered);
         } else {
             QTRY_VERIFY(!log.sizes.isEmpty());
-            QCOMPARE(f.size(), log.sizes.first());
-            QVERIFY(f.width() > own.width() && f.height() > own.height());
+            if (order == Order::StateFirst)
+                QCOMPARE(f.size(), log.sizes.first());
+            QTRY_VERIFY(f.width() > own.width() && f.height() > own.height());
         }
         QCOMPARE(f.windowState(), states);
+        // Nothing is painted at a size the window does not keep.
+        QTRY_VERIFY(!log.painted.isEmpty());
+        for (const QSize& size : log.painted)
+            QCOMPARE(size, f.size());
     }
 
     void fixedUntilMapped()
