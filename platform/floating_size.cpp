@@ -106,6 +106,9 @@ void FloatingSize::answerOnceStateIsIn()
                     m_answerPending = false;
                     settle();
                     m_window.setUpdatesEnabled(true);
+                    // At once: the frame the answer holds was not drawn,
+                    // and the display waits for it.
+                    m_window.repaint();
                 },
                 Qt::QueuedConnection);
         },
