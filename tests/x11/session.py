@@ -28,6 +28,7 @@ import ctypes.util
 import os
 import re
 import signal
+import socket
 import subprocess
 import sys
 import threading
@@ -680,6 +681,27 @@ class ScreenReader:
                 os.close(fd)
             except OSError:
                 pass
+
+
+class SilentSocket:
+    """A UNIX socket that takes connections and never answers, as a stopped
+    server does. `address` is a path, or an abstract name starting with NUL."""
+
+    def __init__(self, address):
+        self.socket = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.socket.bind(address)
+        self.socket.listen(16)
+        self.accepted = []
+
+    def wait_for_client(self):
+        self.socket.settimeout(TIMEOUT)
+        connection, _ = self.socket.accept()
+        self.accepted.append(connection)
+
+    def close(self):
+        for connection in self.accepted:
+            connection.close()
+        self.socket.close()
 
 
 # Qt's size of a window with no maximum (QWIDGETSIZE_MAX).

@@ -12,7 +12,6 @@ import re
 import resource
 import shutil
 import signal
-import socket
 import subprocess
 import tempfile
 import unittest
@@ -20,7 +19,7 @@ import unittest
 import controls
 import session
 from controls import CAPTION, CLIENT_SIZE, FRAME_TOP_LEFT
-from session import TIMEOUT, Session, poll
+from session import TIMEOUT, Session, SilentSocket, poll
 
 
 def four_band_view(s, app):
@@ -168,10 +167,8 @@ class Environment(unittest.TestCase):
         # A bus that takes connections and never answers, as a stuck daemon.
         with Session(wm=session.WM) as s:
             path = os.path.join(s.tmp, "silent-bus")
-            silent = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            silent = SilentSocket(path)
             self.addCleanup(silent.close)
-            silent.bind(path)
-            silent.listen(16)
             app = s.start(session.PROGRAM, env={"DBUS_SESSION_BUS_ADDRESS": f"unix:path={path}"})
             app.focused_window()
             s.key("ctrl+q")

@@ -24,7 +24,7 @@ import unittest
 
 import session
 from controls import CLIENT_SIZE, NAVY
-from session import TIMEOUT, Session, poll
+from session import TIMEOUT, Session, SilentSocket, poll
 from test_desktops import bare_environment, built_with_address_sanitizer, shown_or_exited
 
 ENDING_SIGNALS = (signal.SIGTERM, signal.SIGHUP, signal.SIGINT)
@@ -71,27 +71,6 @@ def kill(pid, sig):
         os.kill(pid, sig)
     except ProcessLookupError:
         pass
-
-
-class SilentSocket:
-    """A UNIX socket that takes connections and never answers, as a stopped
-    server does. `address` is a path, or an abstract name starting with NUL."""
-
-    def __init__(self, address):
-        self.socket = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-        self.socket.bind(address)
-        self.socket.listen(16)
-        self.accepted = []
-
-    def wait_for_client(self):
-        self.socket.settimeout(TIMEOUT)
-        connection, _ = self.socket.accept()
-        self.accepted.append(connection)
-
-    def close(self):
-        for connection in self.accepted:
-            connection.close()
-        self.socket.close()
 
 
 def silent_x_display(test):
