@@ -704,6 +704,27 @@ class SilentSocket:
         self.socket.close()
 
 
+def shown_or_exited(s, app):
+    """True once the program's window is mapped and managed, False once the
+    program has ended without one."""
+    def settled():
+        if not app.running():
+            return True, False
+        return any(s.x.has_property(w, "WM_STATE") for w in s.windows_of(app.pid)), True
+    return poll(settled, "the program's window to show or the program to end")
+
+
+def bare_environment(**env):
+    """An environment with no display and no bus, plus `env` and the
+    sanitizers' settings of the test run."""
+    base = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LANG": "C.UTF-8"}
+    for passed in Session.passed_env:
+        if passed in os.environ:
+            base[passed] = os.environ[passed]
+    base.update(env)
+    return base
+
+
 # Qt's size of a window with no maximum (QWIDGETSIZE_MAX).
 QT_NO_MAXIMUM = (1 << 24) - 1
 

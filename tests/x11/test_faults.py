@@ -24,8 +24,7 @@ import unittest
 
 import session
 from controls import CLIENT_SIZE, NAVY
-from session import TIMEOUT, Session, SilentSocket, poll
-from test_desktops import bare_environment, built_with_address_sanitizer, shown_or_exited
+from session import TIMEOUT, Session, SilentSocket, bare_environment, poll, shown_or_exited
 
 ENDING_SIGNALS = (signal.SIGTERM, signal.SIGHUP, signal.SIGINT)
 
@@ -310,6 +309,13 @@ def can_unshare_user_namespace():
     return os.waitpid(child, 0)[1] == 0
 
 
+def built_with_address_sanitizer(program):
+    """Whether the program carries AddressSanitizer's run time (the asan
+    preset's build): its start-up function is among the binary's symbols."""
+    with open(program, "rb") as f:
+        return b"__asan_init" in f.read()
+
+
 def address_space(pid):
     """The bytes of address space the process has mapped (VmSize)."""
     with open(f"/proc/{pid}/status") as f:
@@ -331,6 +337,39 @@ def run_under(s, setup, env=None, program=None):
 class Limits(unittest.TestCase):
     """Too little memory or too few file descriptors: the window, or one line
     that says what ran out and exit code 1; never a box, never a signal."""
+
+    def test_running_out_of_memory_is_one_line(self):
+        if built_with_address_sanitizer(session.PROGRAM):
+            self.skipTest("built with AddressSanitizer, which reserves terabytes of address space: "
+                          "an address-space limit stops it before the program runs")
+        # From where the dynamic loader cannot map the libraries, through the
+        # start, to where the window shows whole, and on up: in order of
+        # outcome, since the threads share one heap and the start takes the
+        # same room under any limit. Around 104-112 MiB the start once hung
+        # or ended by SIGABRT or SIGSEGV.
+        limits = (48, 64, 80, 88, 96, 100, *range(104, 113), 116, 120, 124, 125, 128, 144, 160, 176, 192, 224, 232, 256)
+        shown_from = None
+        with Session(wm=session.WM) as s:
+            for mib in limits:
+                with self.subTest(f"{mib} MiB"):
+                    def limit(size=mib << 20):
+                        resource.setrlimit(resource.RLIMIT_AS, (size, size))
+                    app = s.start(session.PROGRAM, setup=limit)
+                    shown = shown_or_exited(s, app)
+                    if shown:
+                        os.kill(app.pid, signal.SIGTERM)
+                    code, log = app.wait_exit(), app.log()
+                    if shown and code == 0:
+                        shown_from = shown_from or mib
+                        continue
+                    self.assertIsNone(shown_from, f"the window showed at {shown_from} MiB, not at {mib} MiB: {log!r}")
+                    if code == 127 and not shown:
+                        # The loader's own line, before the program runs.
+                        self.assertRegex(log, r"^[^\n]*error while loading shared libraries: [^\n]*\n$")
+                    else:
+                        # Also once the window shows: its first paint is
+                        # still to come.
+                        self.assertEqual((code, log), (1, "resistor: out of memory\n"))
 
     def test_memory_near_the_first_paint_with_the_accessibility_bus(self):
         if built_with_address_sanitizer(session.PROGRAM):
