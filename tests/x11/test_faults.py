@@ -342,11 +342,11 @@ class Limits(unittest.TestCase):
         if built_with_address_sanitizer(session.PROGRAM):
             self.skipTest("built with AddressSanitizer, which reserves terabytes of address space: "
                           "an address-space limit stops it before the program runs")
-        # From where the dynamic loader cannot map the libraries, through the
-        # start, to where the window shows whole, and on up: in order of
-        # outcome, since the threads share one heap and the start takes the
-        # same room under any limit. Around 104-112 MiB the start once hung
-        # or ended by SIGABRT or SIGSEGV.
+        # In order of outcome, as the threads share one heap and the start
+        # takes the same room under any limit: the loader cannot map the
+        # libraries, then the start's check of the room left says no, then the
+        # window shows; each MiB of 104-112, where a start past the check
+        # would run out part-way, with its threads and connections open.
         limits = (48, 64, 80, 88, 96, 100, *range(104, 113), 116, 120, 124, 125, 128, 144, 160, 176, 192, 224, 232, 256)
         shown_from = None
         with Session(wm=session.WM) as s:
@@ -374,11 +374,11 @@ class Limits(unittest.TestCase):
     def test_memory_near_the_first_paint_with_the_accessibility_bus(self):
         if built_with_address_sanitizer(session.PROGRAM):
             self.skipTest("built with AddressSanitizer, which reserves terabytes of address space")
-        # Where the window used to show with its first paint (the picture's
-        # decode, the backing store) the first thing to run out, and on up
-        # past where the start's check of the room left lets it start; each
-        # limit a few times, as the threads do not always start in the same
-        # order.
+        # Across where the start's check of the room left first lets the
+        # window show, whose first paint (the picture's decode, the backing
+        # store) is then the first to run out, and on up to where all fits;
+        # each limit three times, as the threads do not always start in the
+        # same order.
         with Session(wm=session.WM, accessibility=True) as s:
             for mib in (*range(109, 117), *range(120, 130), 140):
                 for run in range(3):
