@@ -6,7 +6,7 @@ compositing off; it starts programs there and ends everything it started, by
 process group id, when its `with` block ends. All of that, with the bounded
 `poll`, reading windows (properties, the tree, geometry, the windows of a
 process), input (click, key), the close request and waiting for the exit, is
-the X server tests' harness (tests/x11/desktop.py); this module adds what
+the X server tests' harness (tests/display_servers/desktop.py); this module adds what
 only the measurements need: the key-colour root, DAMAGE tracking, reading a
 window's picture back, first_paint, and the /proc readings.
 

@@ -29,8 +29,11 @@ echo 'Reading package lists...'
 for i in \$(seq 0 5 100); do echo \"dlstatus:\$((i / 5)):\$i.0000:Retrieving file \$((i / 5)) of 20\"; done
 echo 'Selecting previously unselected package xdotool.'
 for i in \$(seq 0 2 58); do echo \"pmstatus:xdotool:\$i.0000:Unpacking xdotool (amd64)\"; done
+# A package set up for longer than the script's quiet interval, where asked.
+[ -e $work/tmp/slow ] && sleep 20
 for i in \$(seq 60 2 100); do echo \"pmstatus:libxdo3:amd64:\$i:Setting up libxdo3:amd64\"; done"
 ln -s "$(command -v seq)" "$work/tools/seq"
+ln -s "$(command -v sleep)" "$work/tools/sleep"
 
 sudo_runs='exec "$@"'
 sudo_refuses='echo "$(id -un) is not in the sudoers file." >&2; exit 1'
@@ -87,5 +90,12 @@ grep -q -- '-o APT::Status-Fd=1 xdotool' "$work/tmp/apt-get.calls" \
     || { echo "sudo runs: apt-get was not asked for its status"; failures=$((failures + 1)); }
 ! compgen -G "$work/tmp/resistor-install-deps.*" >/dev/null \
     || { echo "sudo runs: the log was left behind"; failures=$((failures + 1)); }
+
+# A tenth that takes longer than 15 s: a line while it lasts, of where the
+# install is.
+touch "$work/tmp/slow"
+check "a slow tenth" "$sudo_runs" 0 \
+    'still installing +58%  Unpacking xdotool \(amd64\)' 'installing +100%'
+rm -f "$work/tmp/slow"
 
 exit $((failures > 0))

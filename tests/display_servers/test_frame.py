@@ -120,9 +120,8 @@ class ScreenReader(unittest.TestCase):
 
     def test_frame_is_not_resizable(self):
         # The state is the program's own, the same under every window
-        # manager. Under mutter with the accessibility bus running, the
-        # window is now and then not shown within the tests' bounds, with the
-        # program of the last release as with this one: not a stable test.
+        # manager; mutter with the accessibility bus now and then shows no
+        # window within the tests' bounds, so the others stand for it.
         if session.WM == "mutter":
             self.skipTest("mutter with the accessibility bus does not always show the window in time")
         import pyatspi

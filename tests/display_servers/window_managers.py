@@ -58,6 +58,12 @@ class WindowManager:
     maps_maximised: bool = False
     # A window it moves may lag behind the pointer, if not all the way.
     moves_lag: bool = False
+    # A press on an edge or corner of its frame may move a window that it
+    # may not resize.
+    edges_move: bool = False
+    # It publishes no _NET_WORKAREA and keeps room of its own besides what
+    # bars reserve: a maximised frame fills what a stock window's fills.
+    keeps_room: bool = False
 
 
 # --- places on the frame ---------------------------------------------------
@@ -215,7 +221,9 @@ ICONIFY_REQUEST = ("iconify request", lambda s, win: request_iconic(s, win))
 NO_CLOSE_BUTTON = "has no title bar buttons"
 
 WINDOW_MANAGERS = {
-    "xfwm4": WindowManager(FRAME_DRAGS, maximise=("maximise button", maximise_button), minimise=ICONIFY_REQUEST),
+    # Its edges move a window it may not resize.
+    "xfwm4": WindowManager(FRAME_DRAGS, maximise=("maximise button", maximise_button), minimise=ICONIFY_REQUEST,
+                           edges_move=True),
     "openbox": WindowManager(FRAME_DRAGS, maximise=("maximise button", maximise_button), minimise=ICONIFY_REQUEST),
     "openbox-maximise-rule": WindowManager(FRAME_DRAGS, maximise=("maximise button", maximise_button),
                                            minimise=ICONIFY_REQUEST, maps_maximised=True),
@@ -256,6 +264,7 @@ WINDOW_MANAGERS = {
         minimise=("iconify button", title_button(2)),
         modal_drags=True,
         barrier="_NET_WM_STATE_STICKY",  # it keeps "above" as a layer, not in the state
+        keeps_room=True,  # its default configuration keeps a strip on the right
         close={"Alt+F4": Lacking("fvwm3's default configuration binds no key to Close",
                                  stays_open(press_alt_f4))}),
     # No title bar: a one-pixel border that moves the window with button 1;
@@ -293,6 +302,7 @@ WINDOW_MANAGERS = {
     # the title bar's right button.
     "blackbox": WindowManager(FRAME_DRAGS, maximise=("maximise button", maximise_button), minimise=ICONIFY_REQUEST,
                               barrier="_NET_WM_DESKTOP",  # it clears no "above" that it set
+                              edges_move=True,  # the frame's top-left corner is its title bar's
                               close={"Alt+F4": Lacking("blackbox binds no keys (bbkeys does)",
                                                        stays_open(press_alt_f4))}),
     # No title bar: a border; Alt with the left button moves, with the middle
@@ -329,6 +339,7 @@ WINDOW_MANAGERS = {
         maximise=Lacking("i3 has no maximise: a floating window stays as it is", floating_not_maximised),
         fullscreen=("Alt+F", keys("alt+f")),
         barrier="_NET_WM_STATE_STICKY",  # no "above"; a window it floats stays floating
+        edges_move=True,  # a floating window's top-left corner is its title bar's
         minimise=Lacking("i3 has no minimise", stays_normal),
         close={"Alt+Shift+Q": keys("alt+shift+q"),
                "Alt+F4": Lacking("i3 binds no Alt+F4", stays_open(press_alt_f4)),

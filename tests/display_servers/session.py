@@ -28,6 +28,7 @@ import ctypes.util
 import os
 import re
 import signal
+import socket
 import subprocess
 import sys
 import threading
@@ -680,6 +681,48 @@ class ScreenReader:
                 os.close(fd)
             except OSError:
                 pass
+
+
+class SilentSocket:
+    """A UNIX socket that takes connections and never answers, as a stopped
+    server does. `address` is a path, or an abstract name starting with NUL."""
+
+    def __init__(self, address):
+        self.socket = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.socket.bind(address)
+        self.socket.listen(16)
+        self.accepted = []
+
+    def wait_for_client(self):
+        self.socket.settimeout(TIMEOUT)
+        connection, _ = self.socket.accept()
+        self.accepted.append(connection)
+
+    def close(self):
+        for connection in self.accepted:
+            connection.close()
+        self.socket.close()
+
+
+def shown_or_exited(s, app):
+    """True once the program's window is mapped and managed, False once the
+    program has ended without one."""
+    def settled():
+        if not app.running():
+            return True, False
+        return any(s.x.has_property(w, "WM_STATE") for w in s.windows_of(app.pid)), True
+    return poll(settled, "the program's window to show or the program to end")
+
+
+def bare_environment(**env):
+    """An environment with no display and no bus, plus `env` and the
+    sanitizers' settings of the test run."""
+    base = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LANG": "C.UTF-8"}
+    for passed in Session.passed_env:
+        if passed in os.environ:
+            base[passed] = os.environ[passed]
+    base.update(env)
+    return base
 
 
 # Qt's size of a window with no maximum (QWIDGETSIZE_MAX).

@@ -24,8 +24,7 @@ import unittest
 
 import session
 from controls import CLIENT_SIZE, NAVY
-from session import TIMEOUT, Session, poll
-from test_desktops import bare_environment, built_with_address_sanitizer, shown_or_exited
+from session import TIMEOUT, Session, SilentSocket, bare_environment, poll, shown_or_exited
 
 ENDING_SIGNALS = (signal.SIGTERM, signal.SIGHUP, signal.SIGINT)
 
@@ -71,27 +70,6 @@ def kill(pid, sig):
         os.kill(pid, sig)
     except ProcessLookupError:
         pass
-
-
-class SilentSocket:
-    """A UNIX socket that takes connections and never answers, as a stopped
-    server does. `address` is a path, or an abstract name starting with NUL."""
-
-    def __init__(self, address):
-        self.socket = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-        self.socket.bind(address)
-        self.socket.listen(16)
-        self.accepted = []
-
-    def wait_for_client(self):
-        self.socket.settimeout(TIMEOUT)
-        connection, _ = self.socket.accept()
-        self.accepted.append(connection)
-
-    def close(self):
-        for connection in self.accepted:
-            connection.close()
-        self.socket.close()
 
 
 def silent_x_display(test):
@@ -331,6 +309,13 @@ def can_unshare_user_namespace():
     return os.waitpid(child, 0)[1] == 0
 
 
+def built_with_address_sanitizer(program):
+    """Whether the program carries AddressSanitizer's run time (the asan
+    preset's build): its start-up function is among the binary's symbols."""
+    with open(program, "rb") as f:
+        return b"__asan_init" in f.read()
+
+
 def address_space(pid):
     """The bytes of address space the process has mapped (VmSize)."""
     with open(f"/proc/{pid}/status") as f:
@@ -353,14 +338,47 @@ class Limits(unittest.TestCase):
     """Too little memory or too few file descriptors: the window, or one line
     that says what ran out and exit code 1; never a box, never a signal."""
 
+    def test_running_out_of_memory_is_one_line(self):
+        if built_with_address_sanitizer(session.PROGRAM):
+            self.skipTest("built with AddressSanitizer, which reserves terabytes of address space: "
+                          "an address-space limit stops it before the program runs")
+        # In order of outcome, as the threads share one heap and the start
+        # takes the same room under any limit: the loader cannot map the
+        # libraries, then the start's check of the room left says no, then the
+        # window shows; each MiB of 104-112, where a start past the check
+        # would run out part-way, with its threads and connections open.
+        limits = (48, 64, 80, 88, 96, 100, *range(104, 113), 116, 120, 124, 125, 128, 144, 160, 176, 192, 224, 232, 256)
+        shown_from = None
+        with Session(wm=session.WM) as s:
+            for mib in limits:
+                with self.subTest(f"{mib} MiB"):
+                    def limit(size=mib << 20):
+                        resource.setrlimit(resource.RLIMIT_AS, (size, size))
+                    app = s.start(session.PROGRAM, setup=limit)
+                    shown = shown_or_exited(s, app)
+                    if shown:
+                        os.kill(app.pid, signal.SIGTERM)
+                    code, log = app.wait_exit(), app.log()
+                    if shown and code == 0:
+                        shown_from = shown_from or mib
+                        continue
+                    self.assertIsNone(shown_from, f"the window showed at {shown_from} MiB, not at {mib} MiB: {log!r}")
+                    if code == 127 and not shown:
+                        # The loader's own line, before the program runs.
+                        self.assertRegex(log, r"^[^\n]*error while loading shared libraries: [^\n]*\n$")
+                    else:
+                        # Also once the window shows: its first paint is
+                        # still to come.
+                        self.assertEqual((code, log), (1, "resistor: out of memory\n"))
+
     def test_memory_near_the_first_paint_with_the_accessibility_bus(self):
         if built_with_address_sanitizer(session.PROGRAM):
             self.skipTest("built with AddressSanitizer, which reserves terabytes of address space")
-        # Where the window used to show with its first paint (the picture's
-        # decode, the backing store) the first thing to run out, and on up
-        # past where the start's check of the room left lets it start; each
-        # limit a few times, as the threads do not always start in the same
-        # order.
+        # Across where the start's check of the room left first lets the
+        # window show, whose first paint (the picture's decode, the backing
+        # store) is then the first to run out, and on up to where all fits;
+        # each limit three times, as the threads do not always start in the
+        # same order.
         with Session(wm=session.WM, accessibility=True) as s:
             for mib in (*range(109, 117), *range(120, 130), 140):
                 for run in range(3):

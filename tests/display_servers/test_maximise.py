@@ -138,9 +138,9 @@ class Maximise(session.SessionTestCase):
         """Whether the frame fills the work area (or, fullscreen, the
         screen), to a border's width, as the window manager reports it:
         its _NET_WORKAREA, or where it publishes none, the screen less what
-        its bars reserve; where it publishes none and keeps room of its own
-        besides (fvwm3's default configuration keeps a strip on the right),
-        as the stock window's frame fills it, grown the same `way`."""
+        its bars reserve; where it keeps room of its own besides
+        (`keeps_room`), as the stock window's frame fills it, grown the same
+        `way`."""
         s = self.session
         reported = s.x.cardinals(s.x.root, "_NET_WORKAREA")
         area = (reported or self.unreserved())[:4]
@@ -149,8 +149,8 @@ class Maximise(session.SessionTestCase):
         near = lambda a, b: all(abs(p - q) <= 6 for p, q in zip(a, b))  # noqa: E731
         if near(frame, area) or near(frame, screen) or near(win.client_geometry, screen):
             return True
-        return (way is not None and not reported and session.STOCK is not None
-                and near(frame, self.stock_grown(way)))
+        return (way is not None and window_managers.WINDOW_MANAGERS[session.WM].keeps_room and not reported
+                and session.STOCK is not None and near(frame, self.stock_grown(way)))
 
     def frame_of(self, win):
         """(x, y, width, height) of the window with its frame; where the
@@ -261,8 +261,7 @@ class Maximise(session.SessionTestCase):
                                     or (not drag.moves and after.frame_top_left == before.frame_top_left),
                                     repr(after))
                     continue
-                # xfwm4 moves a window that it may not resize by its edges too.
-                places = [moved] if drag.moves else [before.frame_top_left, moved]
+                places = [moved] if drag.moves else [before.frame_top_left, *([moved] if row.edges_move else [])]
                 self.assertIn(after.frame_top_left, places, repr(after))
 
         moved = app.window()

@@ -1,7 +1,7 @@
 """The same window on every desktop a user has, and a clear failure where
 there is none: the program under Xvfb with other resolutions, screen depths,
-locales (installed or not), platform settings, session buses and memory
-limits, ended by the session's signals, and started where no display can
+locales (installed or not), platform settings and session buses, ended by
+the session's signals, and started where no display can
 show it.
 
     test_desktops.py PROGRAM [--wm xfwm4|openbox]
@@ -9,10 +9,8 @@ show it.
 
 import os
 import re
-import resource
 import shutil
 import signal
-import socket
 import subprocess
 import tempfile
 import unittest
@@ -20,7 +18,7 @@ import unittest
 import controls
 import session
 from controls import CAPTION, CLIENT_SIZE, FRAME_TOP_LEFT
-from session import TIMEOUT, Session, poll
+from session import TIMEOUT, Session, SilentSocket, bare_environment, poll
 
 
 def four_band_view(s, app):
@@ -168,10 +166,8 @@ class Environment(unittest.TestCase):
         # A bus that takes connections and never answers, as a stuck daemon.
         with Session(wm=session.WM) as s:
             path = os.path.join(s.tmp, "silent-bus")
-            silent = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            silent = SilentSocket(path)
             self.addCleanup(silent.close)
-            silent.bind(path)
-            silent.listen(16)
             app = s.start(session.PROGRAM, env={"DBUS_SESSION_BUS_ADDRESS": f"unix:path={path}"})
             app.focused_window()
             s.key("ctrl+q")
@@ -204,39 +200,6 @@ class Environment(unittest.TestCase):
                     self.assertEqual(app.wait_exit(), 0)
                     self.assertEqual(app.log(), "")
 
-    def test_running_out_of_memory_is_one_line(self):
-        if built_with_address_sanitizer(session.PROGRAM):
-            self.skipTest("built with AddressSanitizer, which reserves terabytes of address space: "
-                          "an address-space limit stops it before the program runs")
-        # From where the dynamic loader cannot map the libraries, through the
-        # start, to where the window shows whole, and on up: in order of
-        # outcome, since the threads share one heap and the start takes the
-        # same room under any limit. Around 104-112 MiB the start once hung
-        # or ended by SIGABRT or SIGSEGV.
-        limits = (48, 64, 80, 88, 96, 100, *range(104, 113), 116, 120, 124, 125, 128, 144, 160, 176, 192, 224, 232, 256)
-        shown_from = None
-        with Session(wm=session.WM) as s:
-            for mib in limits:
-                with self.subTest(f"{mib} MiB"):
-                    def limit(size=mib << 20):
-                        resource.setrlimit(resource.RLIMIT_AS, (size, size))
-                    app = s.start(session.PROGRAM, setup=limit)
-                    shown = shown_or_exited(s, app)
-                    if shown:
-                        os.kill(app.pid, signal.SIGTERM)
-                    code, log = app.wait_exit(), app.log()
-                    if shown and code == 0:
-                        shown_from = shown_from or mib
-                        continue
-                    self.assertIsNone(shown_from, f"the window showed at {shown_from} MiB, not at {mib} MiB: {log!r}")
-                    if code == 127 and not shown:
-                        # The loader's own line, before the program runs.
-                        self.assertRegex(log, r"^[^\n]*error while loading shared libraries: [^\n]*\n$")
-                    else:
-                        # Also once the window shows: its first paint is
-                        # still to come.
-                        self.assertEqual((code, log), (1, "resistor: out of memory\n"))
-
     def test_the_session_end_closes_in_order(self):
         with Session(wm=session.WM) as s:
             for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
@@ -245,34 +208,6 @@ class Environment(unittest.TestCase):
                     app.focused_window()
                     os.kill(app.pid, sig)
                     self.assertEqual(app.wait_exit(), 0, app.log())
-
-
-def built_with_address_sanitizer(program):
-    """Whether the program carries AddressSanitizer's run time (the asan
-    preset's build): its start-up function is among the binary's symbols."""
-    with open(program, "rb") as f:
-        return b"__asan_init" in f.read()
-
-
-def shown_or_exited(s, app):
-    """True once the program's window is mapped and managed, False once the
-    program has ended without one."""
-    def settled():
-        if not app.running():
-            return True, False
-        return any(s.x.has_property(w, "WM_STATE") for w in s.windows_of(app.pid)), True
-    return poll(settled, "the program's window to show or the program to end")
-
-
-def bare_environment(**env):
-    """An environment with no display and no bus, plus `env` and the
-    sanitizers' settings of the test run."""
-    base = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LANG": "C.UTF-8"}
-    for passed in Session.passed_env:
-        if passed in os.environ:
-            base[passed] = os.environ[passed]
-    base.update(env)
-    return base
 
 
 def run_without_x(env):
