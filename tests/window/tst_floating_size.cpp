@@ -3,7 +3,7 @@
 #include <QTest>
 #include <QWindow>
 
-#include "platform/floating_size.h"
+#include "platform/wayland/floating_size.h"
 #include "test_app.h"
 
 using testing::Window;
