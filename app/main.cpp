@@ -118,8 +118,8 @@ int main(int argc, char* argv[])
     // 5. The window, built from its tables over the calculator state that
     //    outlives it. When building fails, the "Application Error" box has
     //    been shown.
-    BandState state;
-    std::unique_ptr<TForm1> form = application.build<TForm1>(state, application.screenDepth());
+    calc::BandState state;
+    std::unique_ptr<ui::TForm1> form = application.build<ui::TForm1>(state, application.screenDepth());
     if (!form)
         return leave(1);
 

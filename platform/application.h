@@ -8,7 +8,7 @@
 //   Application app(argc, argv, Application::programName(argc, argv));
 //   if (!app.started())
 //       return 1;    // the "Application Error" box has been shown
-//   auto form = app.build<TForm1>(state, app.screenDepth());
+//   auto form = app.build<ui::TForm1>(state, app.screenDepth());
 //   if (!form)
 //       return 1;    // the "Application Error" box has been shown
 //   form->showAtDesignedPlace();

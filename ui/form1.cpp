@@ -9,6 +9,9 @@
 #include "calc/result_text.h"
 #include "ui/form1_tables.h"
 
+namespace ui {
+
+using calc::BandColour;
 using namespace platform;
 
 namespace {
@@ -52,7 +55,7 @@ QByteArray TForm1::embeddedBackground()
     return QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()), resource.size());
 }
 
-TForm1::TForm1(BandState& state, int screenDepth, QByteArray background)
+TForm1::TForm1(calc::BandState& state, int screenDepth, QByteArray background)
     : m_state(state), m_screenDepth(screenDepth), m_background(std::move(background))
 {
     setCaption(text(form1::Caption));
@@ -191,5 +194,7 @@ void TForm1::Button2Click(QObject*)
 
 void TForm1::Button4Click(QObject*)
 {
-    Label9->setCaption(QString::fromStdString(ComposeResult(m_state)));
+    Label9->setCaption(QString::fromStdString(calc::ComposeResult(m_state)));
 }
+
+} // namespace ui

@@ -29,6 +29,9 @@
 
 namespace {
 
+using calc::BandColour;
+using calc::BandState;
+using ui::TForm1;
 using Clock = std::chrono::steady_clock;
 
 double median(std::vector<double> values)

@@ -25,11 +25,11 @@ inline QList<std::pair<QString, QString>>& recordedErrors()
 
 // A window of its own with its own calculator state, shown and active.
 struct Window {
-    BandState state;
-    std::unique_ptr<TForm1> form;
+    calc::BandState state;
+    std::unique_ptr<ui::TForm1> form;
 
-    explicit Window(int screenDepth = 24, QByteArray background = TForm1::embeddedBackground())
-        : form(std::make_unique<TForm1>(state, screenDepth, std::move(background)))
+    explicit Window(int screenDepth = 24, QByteArray background = ui::TForm1::embeddedBackground())
+        : form(std::make_unique<ui::TForm1>(state, screenDepth, std::move(background)))
     {
         form->showAtDesignedPlace();
         form->activateWindow();
@@ -38,7 +38,7 @@ struct Window {
 };
 
 // Client-area pixels as painted now.
-inline QImage grabClient(TForm1& form)
+inline QImage grabClient(ui::TForm1& form)
 {
     return form.clientArea()->grab().toImage();
 }
@@ -51,7 +51,7 @@ inline void click(QWidget* control, QPoint at = {})
 
 // A choice by the name the window description gives it, for readable test
 // tables.
-inline platform::TRadioButton* choiceNamed(TForm1& form, const QString& name)
+inline platform::TRadioButton* choiceNamed(ui::TForm1& form, const QString& name)
 {
 #define TESTING_CHOICE_BY_NAME(control, band, colour, tab) \
     if (name == QLatin1String(#control))                  \

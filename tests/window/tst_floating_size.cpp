@@ -6,7 +6,9 @@
 #include "platform/wayland/floating_size.h"
 #include "test_app.h"
 
+using calc::BandState;
 using testing::Window;
+using ui::TForm1;
 
 namespace {
 

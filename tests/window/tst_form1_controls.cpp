@@ -5,7 +5,10 @@
 
 #include "test_app.h"
 
+using calc::BandColour;
+using calc::BandState;
 using testing::Window;
+using ui::TForm1;
 
 namespace {
 

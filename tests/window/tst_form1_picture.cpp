@@ -2,7 +2,9 @@
 
 #include "test_app.h"
 
+using calc::BandState;
 using testing::Window;
+using ui::TForm1;
 
 namespace {
 

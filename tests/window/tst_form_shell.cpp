@@ -14,6 +14,8 @@
 #include "test_app.h"
 
 using testing::Window;
+using calc::BandState;
+using ui::TForm1;
 
 namespace {
 
