@@ -61,7 +61,7 @@ std::string checkFileDescriptors()
     if (free >= neededFree)
         return {};
     return "too few file descriptors: " + std::to_string(free) + " free of " + std::to_string(limit.rlim_cur)
-           + "(ulimit -n); the start needs " + std::to_string(neededFree);
+           + " (ulimit -n); the start needs " + std::to_string(neededFree);
 }
 
 void shareOneHeap()
