@@ -13,6 +13,7 @@
 #include "app/font_config.h"
 #include "app/limits.h"
 #include "app/out_of_memory.h"
+#include "app/program_name.h"
 #include "app/qt_messages.h"
 #include "app/session_bus.h"
 #include "app/termination.h"
@@ -57,7 +58,7 @@ int main(int argc, char* argv[])
 {
     // 0. The session's end has ended the program with exit code 0 from before
     //    main(), at whatever step it comes (see handleSessionEndEarly).
-    const char* const name = platform::Application::programName(argc, argv);
+    const char* const name = app::programName(argc, argv);
 
     // 1. Before anything else can fail: running out of memory or threads
     //    anywhere ends the program with one line, a start that stands still

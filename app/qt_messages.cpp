@@ -12,6 +12,7 @@
 
 #include "display.h"
 #include "out_of_memory.h"
+#include "program_name.h"
 
 namespace app {
 
@@ -143,7 +144,7 @@ private:
 };
 
 QtMessageHandler qtHandler = nullptr;
-const char* prefix = "resistor";
+const char* prefix = defaultProgramName;
 
 [[noreturn]] void exitWithFirstLine(const QString& message)
 {

@@ -4,7 +4,6 @@
 #include <QProxyStyle>
 #include <QScreen>
 #include <QStyleFactory>
-#include <cstring>
 
 #include "error_box.h"
 #include "fonts.h"
@@ -41,14 +40,6 @@ QString Application::titleFromExecutable(const QString& path)
     if (name.isEmpty())
         return name;
     return name.left(1).toUpper() + name.mid(1).toLower();
-}
-
-const char* Application::programName(int argc, char* argv[])
-{
-    if (argc < 1 || !argv[0] || !*argv[0])
-        return "resistor";
-    const char* slash = std::strrchr(argv[0], '/');
-    return slash && slash[1] ? slash + 1 : argv[0];
 }
 
 Application::Application(int& argc, char** argv, const char* programName)

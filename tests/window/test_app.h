@@ -9,6 +9,7 @@
 
 #include "app/environment.h"
 #include "app/font_config.h"
+#include "app/program_name.h"
 #include "calc/band_state.h"
 #include "platform/application.h"
 #include "platform/error_box.h"
@@ -80,7 +81,7 @@ inline void quietenOffscreenWarnings()
         app::prepareEnvironment();                                                        \
         app::useEmbeddedFontsOnly();                                                      \
         testing::quietenOffscreenWarnings();                                                   \
-        platform::Application app(argc, argv, platform::Application::programName(argc, argv)); \
+        platform::Application app(argc, argv, app::programName(argc, argv)); \
         platform::setErrorBoxHandler([](const QString& caption, const QString& text) {         \
             testing::recordedErrors().push_back({caption, text});                              \
         });                                                                                    \
