@@ -55,7 +55,7 @@ Application::Application(int& argc, char** argv, const char* programName)
 
 void Application::setUp()
 {
-    setDesktopFileName(QStringLiteral("example.omnichi.resistor"));
+    setDesktopFileName(QStringLiteral(RESISTOR_APP_ID)); // resources/CMakeLists.txt
     setQuitOnLastWindowClosed(false);
     installFormAccessibility();
 
