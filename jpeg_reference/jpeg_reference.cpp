@@ -76,6 +76,8 @@ void run(Run& r, const QByteArray& bytes, const Decoding& decoding)
         info.do_block_smoothing = TRUE;
         if (decoding.palette) {
             info.quantize_colors = TRUE;
+            // The picture's figure, kept apart from its code; picture/jpeg_image.cpp
+            // says why.
             info.desired_number_of_colors = 236;
             info.two_pass_quantize = TRUE;
             info.dither_mode = JDITHER_FS;
