@@ -165,7 +165,7 @@ JPEG_REFERENCE_NO_COVERAGE QImage toImage(const Decoded& d)
     if (!d.headerRead || d.rowBytes == 0)
         return {};
     QImage image(d.width, d.height, d.palette ? QImage::Format_Indexed8 : QImage::Format_RGB32);
-    image.fill(d.palette ? 0u : qRgb(0, 0, 128));
+    image.fill(d.palette ? 0u : unreached);
     if (d.palette && d.started)
         image.setColorTable(d.colormap);
     const int components = d.rowBytes / d.width;

@@ -63,9 +63,13 @@ struct Decoded {
 // smoothing, as the picture decodes.
 Decoded decode(const QByteArray& bytes, const Decoding& decoding = {});
 
+// What the picture shows where its decode did not reach: navy, the window's
+// colour.
+inline constexpr QRgb unreached = qRgb(0, 0, 128);
+
 // The decoded rows in the picture's formats: RGB32, or Indexed8 with the
-// colour map; navy (index 0) where the decode did not reach. Null for a
-// header that did not read, or a header-only run.
+// colour map; `unreached` (index 0) where the decode did not reach. Null for
+// a header that did not read, or a header-only run.
 QImage toImage(const Decoded& decoded);
 
 } // namespace jpeg_reference

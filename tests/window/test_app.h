@@ -4,6 +4,7 @@
 // object (title, classic look, embedded fonts) on Qt's offscreen platform, error boxes
 // recorded instead of shown, and a fresh window per test.
 
+#include <QColor>
 #include <QTest>
 #include <memory>
 
@@ -16,6 +17,10 @@
 #include "ui/form1.h"
 
 namespace testing {
+
+// The window's colour, clNavy, as the description gives it: what shows
+// wherever no control or picture covers the client area.
+inline const QColor navy(0, 0, 128);
 
 // Error boxes that would have been shown, caption and text.
 inline QList<std::pair<QString, QString>>& recordedErrors()

@@ -116,7 +116,7 @@ private slots:
                                        QRect(0, 404, 587, grown.height() - 404)}) {
             const QImage part = grown.copy(uncovered);
             QImage navy(part.size(), part.format());
-            navy.fill(QColor(0, 0, 128));
+            navy.fill(testing::navy);
             QCOMPARE(part, navy);
         }
 

@@ -12,7 +12,7 @@ using ui::TForm1;
 
 namespace {
 
-const QColor navy(0, 0, 128);
+using testing::navy;
 const QColor white(255, 255, 255);
 const QColor shadow(128, 128, 128);
 
