@@ -1,11 +1,11 @@
 #include "ui/form1.h"
 
 #include <QButtonGroup>
-#include <QResource>
 #include <algorithm>
 #include <memory>
 #include <vector>
 
+#include "base/resource.h"
 #include "calc/result_text.h"
 #include "ui/form1_tables.h"
 
@@ -51,8 +51,7 @@ void applyFont(QWidget& control, const form1::FontSpec& spec)
 
 QByteArray TForm1::embeddedBackground()
 {
-    const QResource resource(QStringLiteral(":/background.jpg"));
-    return QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()), resource.size());
+    return base::resourceBytes(QStringLiteral(":/background.jpg"));
 }
 
 TForm1::TForm1(calc::BandState& state, int screenDepth, QByteArray background)
