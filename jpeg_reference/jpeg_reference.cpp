@@ -146,7 +146,20 @@ QByteArray encode(const QImage& picture, const Encoding& encoding)
     if (encoding.progressive)
         jpeg_simple_progression(&info);
     info.restart_in_rows = encoding.restartRows;
+    if (!encoding.jfif)
+        info.write_JFIF_header = FALSE;
+    if (encoding.dotsPerInch > 0) {
+        info.JFIF_major_version = 1;
+        info.JFIF_minor_version = 2;
+        info.density_unit = 1; // dots per inch
+        info.X_density = info.Y_density = static_cast<UINT16>(encoding.dotsPerInch);
+    }
+    if (!encoding.markers.empty())
+        info.write_Adobe_marker = FALSE;
     jpeg_start_compress(&info, TRUE);
+    for (const auto& [marker, payload] : encoding.markers)
+        jpeg_write_marker(&info, marker, reinterpret_cast<const JOCTET*>(payload.constData()),
+                          static_cast<unsigned>(payload.size()));
     while (info.next_scanline < info.image_height) {
         auto row = const_cast<JSAMPROW>(rgb.constScanLine(static_cast<int>(info.next_scanline)));
         jpeg_write_scanlines(&info, &row, 1);

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QList>
 
+#include <utility>
 #include <vector>
 
 namespace jpeg_reference {
@@ -21,9 +22,18 @@ struct Encoding {
     bool progressive = false;
     int restartRows = 0;
     int quality = 90;
+    // The JFIF header where libjpeg writes one (not for CMYK): version 1.01
+    // without a density, or with `dotsPerInch` version 1.02 at that density.
+    bool jfif = true;
+    int dotsPerInch = 0;
+    // Segments (marker, payload) written after the JFIF header, in order.
+    // With any, libjpeg's own Adobe segment is left out: one of these can
+    // take its place.
+    std::vector<std::pair<int, QByteArray>> markers;
 };
 
-// CMYK takes the four bytes of RGBX as its inks.
+// CMYK takes the four bytes of RGBX as its inks. Also writes the window's
+// background picture (tools/make_background.cpp).
 QByteArray encode(const QImage& picture, const Encoding& encoding = {});
 
 // Offset of the first marker segment `marker` (the byte after 0xFF) before
