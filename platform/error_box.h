@@ -32,8 +32,8 @@ void postError(const QString& text);
 void showStartupError(const QString& module, const QString& kind, const QString& where, const QString& text);
 
 // Runs `action`, showing any exception it throws in the error box instead of
-// letting it cross Qt's frames. Every handler and paint of ours goes through
-// this.
+// letting it cross Qt's frames. Every handler of ours goes through this; the
+// picture's paint shows what it drew and posts the error (image.cpp).
 void guarded(const std::function<void()>& action);
 
 // The one policy for an exception that reaches the edge of our code: runs
