@@ -5,19 +5,14 @@
 #include <QSurfaceFormat>
 #include <QtGlobal>
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <string_view>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include "deadline.h"
+#include "local_socket.h"
 
 namespace app {
 
@@ -133,32 +128,20 @@ Wayland findWayland(const std::string& name)
             return Wayland::None;
         path = runtime + '/' + name;
     }
-    sockaddr_un address{};
-    if (path.size() >= sizeof(address.sun_path))
+    // The display (object 1) is asked for a sync callback (new object 2):
+    // the header is the object, then the size in bytes and the opcode.
+    constexpr std::uint32_t sync[] = {1, (12u << 16) | 0u, 2};
+    switch (askLocalSocket({path}, {reinterpret_cast<const char*>(sync), sizeof sync}, int(answerSeconds) * 1000)) {
+    case FirstAnswer::NoServer:
         return Wayland::None;
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return Wayland::None;
-    Wayland found = Wayland::None;
-    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0) {
-        // The display (object 1) is asked for a sync callback (new object 2):
-        // the header is the object, then the size in bytes and the opcode.
-        constexpr std::uint32_t sync[] = {1, (12u << 16) | 0u, 2};
-        found = Wayland::Silent;
-        if (send(fd, sync, sizeof sync, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof sync)) {
-            pollfd ready = {fd, POLLIN, 0};
-            int count;
-            do
-                count = poll(&ready, 1, int(answerSeconds) * 1000);
-            while (count < 0 && errno == EINTR);
-            if (count > 0)
-                found = Wayland::Answers;
-        }
+    case FirstAnswer::Answered:
+        return Wayland::Answers;
+    case FirstAnswer::Busy:
+    case FirstAnswer::Closed:
+    case FirstAnswer::Silent:
+        break;
     }
-    close(fd);
-    return found;
+    return Wayland::Silent;
 }
 
 // The file of Qt's Wayland platform plugin: Qt 6.10 on builds it with its

@@ -20,24 +20,25 @@ constexpr rlim_t neededFree = 24;
 // shell or a launcher has open.
 constexpr int lookedAt = 64;
 
-// The start's threads (the session bus's, Qt's D-Bus and X event threads)
-// and one more, each with the default stack; and the heap, the plugins and
-// the window's buffers, 9 MiB of address space in a start measured with any
-// screen, depth or resolution, and the accessibility bridge on.
+// The threads the start makes (the session bus's, Qt's D-Bus and X event
+// threads) and one spare, each with the default stack.
 constexpr std::size_t threadsToCome = 4;
+// The heap, the plugins and the window's buffers of the rest of the start,
+// whatever the screen and with the accessibility bridge on: about twice what
+// such a start takes, the other half for the libraries of a later release,
+// so that a start let through here does not run short at its first paint.
 constexpr std::size_t heapToCome = std::size_t(16) << 20;
-constexpr std::size_t usualStack = std::size_t(8) << 20;
 
 std::size_t defaultStackSize()
 {
     // The default follows the stack limit (ulimit -s).
     pthread_attr_t defaults;
     if (pthread_getattr_default_np(&defaults) != 0)
-        return usualStack;
+        return usualThreadStack;
     std::size_t size = 0;
     pthread_attr_getstacksize(&defaults, &size);
     pthread_attr_destroy(&defaults);
-    return size > 0 ? size : usualStack;
+    return size > 0 ? size : usualThreadStack;
 }
 
 } // namespace
@@ -61,7 +62,7 @@ std::string checkFileDescriptors()
     if (free >= neededFree)
         return {};
     return "too few file descriptors: " + std::to_string(free) + " free of " + std::to_string(limit.rlim_cur)
-           + "(ulimit -n); the start needs " + std::to_string(neededFree);
+           + " (ulimit -n); the start needs " + std::to_string(neededFree);
 }
 
 void shareOneHeap()

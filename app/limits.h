@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace app {
@@ -11,6 +12,10 @@ namespace app {
 // is opened: returns an empty string when there are enough free, else the
 // line (without the program's name) that says what is missing.
 std::string checkFileDescriptors();
+
+// A thread's stack as glibc gives it under the usual stack limit (ulimit -s
+// 8192, the kernel's and Debian's default): 8 MiB of address space.
+inline constexpr std::size_t usualThreadStack = std::size_t(8) << 20;
 
 // Every thread allocates from the one heap: glibc would give each new thread
 // an arena of its own, up to 64 MiB of address space apiece, as long as the

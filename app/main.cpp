@@ -13,6 +13,7 @@
 #include "app/font_config.h"
 #include "app/limits.h"
 #include "app/out_of_memory.h"
+#include "app/program_name.h"
 #include "app/qt_messages.h"
 #include "app/session_bus.h"
 #include "app/termination.h"
@@ -57,7 +58,7 @@ int main(int argc, char* argv[])
 {
     // 0. The session's end has ended the program with exit code 0 from before
     //    main(), at whatever step it comes (see handleSessionEndEarly).
-    const char* const name = platform::Application::programName(argc, argv);
+    const char* const name = app::programName(argc, argv);
 
     // 1. Before anything else can fail: running out of memory or threads
     //    anywhere ends the program with one line, a start that stands still
@@ -118,8 +119,8 @@ int main(int argc, char* argv[])
     // 5. The window, built from its tables over the calculator state that
     //    outlives it. When building fails, the "Application Error" box has
     //    been shown.
-    BandState state;
-    std::unique_ptr<TForm1> form = application.build<TForm1>(state, application.screenDepth());
+    calc::BandState state;
+    std::unique_ptr<ui::TForm1> form = application.build<ui::TForm1>(state, application.screenDepth());
     if (!form)
         return leave(1);
 

@@ -10,11 +10,13 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "program_name.h"
+
 namespace app {
 
 namespace {
 
-const char* name = "resistor";
+const char* name = defaultProgramName;
 std::terminate_handler previousTerminate = nullptr;
 
 void writeAll(const char* text)

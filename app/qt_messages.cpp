@@ -11,7 +11,9 @@
 #include <unistd.h>
 
 #include "display.h"
+#include "limits.h"
 #include "out_of_memory.h"
+#include "program_name.h"
 
 namespace app {
 
@@ -143,7 +145,7 @@ private:
 };
 
 QtMessageHandler qtHandler = nullptr;
-const char* prefix = "resistor";
+const char* prefix = defaultProgramName;
 
 [[noreturn]] void exitWithFirstLine(const QString& message)
 {
@@ -201,9 +203,9 @@ QtMessageFate qtMessageFate(QtMsgType type, const char* category, const QString&
 
 std::size_t roomNeededAfter(const QString& message)
 {
-    // A thread's stack alone is 8 MiB of address space, and threads and
+    // A thread's stack alone takes that much address space, and threads and
     // libraries are still to come.
-    constexpr std::size_t restOfTheRun = std::size_t(8) << 20;
+    constexpr std::size_t restOfTheRun = usualThreadStack;
     constexpr QLatin1String sizeNamed(" for size ");
     const qsizetype at = message.lastIndexOf(sizeNamed);
     bool named = false;

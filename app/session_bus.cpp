@@ -5,8 +5,6 @@
 #include <QDBusConnection>
 #include <QThread>
 #include <QtGlobal>
-#include <cerrno>
-#include <cstddef>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -15,10 +13,9 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <optional>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
+
+#include "local_socket.h"
 
 namespace app {
 
@@ -30,11 +27,6 @@ constexpr char disabledAddress[] = "disabled:";
 
 // A bus that answers does so at once; the wait is for one under load.
 constexpr int accessibilityTimeoutMs = 2000;
-
-struct LocalAddress {
-    std::string path;
-    bool abstract = false;
-};
 
 // libdbus's address parser. Qt's D-Bus module has loaded libdbus already;
 // its functions are looked up there rather than linked, since linking it
@@ -54,7 +46,7 @@ void lookUp(Function& function, const char* name)
 }
 
 // The first unix:path= or unix:abstract= entry of a D-Bus address list.
-std::optional<LocalAddress> firstLocalAddress(const char* addresses)
+std::optional<LocalSocket> firstLocalAddress(const char* addresses)
 {
     AddressParser dbus;
     lookUp(dbus.parse, "dbus_parse_address");
@@ -67,14 +59,14 @@ std::optional<LocalAddress> firstLocalAddress(const char* addresses)
     int count = 0;
     if (!dbus.parse(addresses, &entries, &count, nullptr))
         return std::nullopt;
-    std::optional<LocalAddress> found;
+    std::optional<LocalSocket> found;
     for (int i = 0; i < count && !found; ++i) {
         if (std::strcmp(dbus.method(entries[i]), "unix") != 0)
             continue;
         if (const char* path = dbus.value(entries[i], "path"))
-            found = LocalAddress{path, false};
+            found = LocalSocket{path, false};
         else if (const char* name = dbus.value(entries[i], "abstract"))
-            found = LocalAddress{name, true};
+            found = LocalSocket{name, true};
     }
     dbus.free(entries);
     return found;
@@ -83,47 +75,22 @@ std::optional<LocalAddress> firstLocalAddress(const char* addresses)
 // Connects and sends the authentication request every client starts with;
 // true when the bus answers anything within the time, or when `stop` becomes
 // readable first (the program no longer needs the answer).
-bool answers(const LocalAddress& bus, int timeoutMs, int stop)
+bool answers(const LocalSocket& bus, int timeoutMs, int stop)
 {
-    sockaddr_un address{};
-    const std::size_t offset = bus.abstract ? 1 : 0; // an abstract name starts with a NUL
-    if (bus.path.size() + offset >= sizeof(address.sun_path))
-        return true; // not ours to judge: Qt will report it
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path + offset, bus.path.data(), bus.path.size());
-    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + bus.path.size()
-                                               + (bus.abstract ? 0 : 1));
-
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0)
-        return true;
-    bool answered = true;
-    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0) {
-        char uid[16];
-        std::snprintf(uid, sizeof uid, "%u", static_cast<unsigned>(getuid()));
-        std::string request(1, '\0');
-        request += "AUTH EXTERNAL ";
-        for (const char* c = uid; *c; ++c) {
-            char hex[3];
-            std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(*c));
-            request += hex;
-        }
-        request += "\r\n";
-        // A fresh socket's buffer always takes these few bytes at once.
-        if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
-            pollfd ready[] = {{fd, POLLIN, 0}, {stop, POLLIN, 0}};
-            int count;
-            do
-                count = poll(ready, stop < 0 ? 1 : 2, timeoutMs);
-            while (count < 0 && errno == EINTR);
-            answered = count > 0;
-        }
-    } else if (errno == EAGAIN) {
-        answered = false; // its queue of connections is full: nobody takes them
+    char uid[16];
+    std::snprintf(uid, sizeof uid, "%u", static_cast<unsigned>(getuid()));
+    std::string request(1, '\0');
+    request += "AUTH EXTERNAL ";
+    for (const char* c = uid; *c; ++c) {
+        char hex[3];
+        std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(*c));
+        request += hex;
     }
-    // Any other failure (no such socket, refused) makes Qt fail at once, not hang.
-    close(fd);
-    return answered;
+    request += "\r\n";
+    const FirstAnswer answer = askLocalSocket(bus, request, timeoutMs, stop);
+    // Any other failure (no such socket, refused, a name too long) makes Qt
+    // fail at once, not hang.
+    return answer != FirstAnswer::Busy && answer != FirstAnswer::Silent;
 }
 
 // The bus that waits for Qt's start-up (see SessionBus::checked()).
@@ -230,7 +197,7 @@ std::string checkAccessibilityBus(const std::string& displayAddress)
     const std::string address = set.isEmpty() ? displayAddress : set.toStdString();
     if (address.empty() || address == disabledAddress)
         return {};
-    const std::optional<LocalAddress> bus = firstLocalAddress(address.c_str());
+    const std::optional<LocalSocket> bus = firstLocalAddress(address.c_str());
     if (!bus || answers(*bus, accessibilityTimeoutMs, -1))
         return {};
     // Qt takes a set address as it is, asking neither the session bus nor

@@ -4,6 +4,8 @@
 
 #include "choice_tables.h"
 
+namespace calc {
+
 namespace {
 
 template <typename Table>
@@ -55,3 +57,5 @@ void ApplyChoice(BandState& state, int band, BandColour colour)
         return;
     }
 }
+
+} // namespace calc

@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <string>
 
+namespace calc {
+
 // The colour choices, in the order the bands offer them. The first ten carry
 // the digit values 0 to 9 in this order.
 enum class BandColour {
@@ -59,3 +61,5 @@ struct BandState {
 // A pair that no band offers (band 1 Silver, band 3 NoBand, band 0, ...) is
 // no choice at all and changes nothing.
 void ApplyChoice(BandState& state, int band, BandColour colour);
+
+} // namespace calc

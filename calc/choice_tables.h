@@ -14,7 +14,7 @@
 
 #include "band_state.h"
 
-namespace choice_tables {
+namespace calc::choice_tables {
 
 using std::nullopt;
 
@@ -97,4 +97,4 @@ inline constexpr std::array<Band5Row, 13> Band5 = {{
     {BandColour::NoBand, " ±20%"},
 }};
 
-} // namespace choice_tables
+} // namespace calc::choice_tables

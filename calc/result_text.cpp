@@ -2,6 +2,8 @@
 
 #include <initializer_list>
 
+namespace calc {
+
 namespace {
 
 std::string concatenated(std::initializer_list<const std::string*> fragments)
@@ -27,3 +29,5 @@ std::string ComposeResult(BandState& state)
     return concatenated({&state.Digit1, &state.Sep1, &state.Digit2, &state.Sep2, &state.Digit3, &state.Unit5,
                          &state.Tolerance5});
 }
+
+} // namespace calc

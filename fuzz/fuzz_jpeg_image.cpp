@@ -55,7 +55,6 @@ namespace {
 
 #define REQUIRE(condition) ((condition) ? void() : broken(#condition, __LINE__))
 
-constexpr QRgb navy = qRgb(0, 0, 128);
 constexpr QRgb white = qRgb(255, 255, 255);
 
 // libFuzzer's extra counters: [0] libjpeg's trace and warning messages in the
@@ -170,7 +169,7 @@ __attribute__((no_sanitize("coverage"))) void checkBitmap(const QImage& bitmap, 
                 if (y < r.rowsRead)
                     REQUIRE(line[x] == want[x]);
                 else
-                    REQUIRE(bitmap.color(line[x]) == navy);
+                    REQUIRE(bitmap.color(line[x]) == jpeg_reference::unreached);
             }
         }
         return;
@@ -183,7 +182,7 @@ __attribute__((no_sanitize("coverage"))) void checkBitmap(const QImage& bitmap, 
             if (y < r.rowsRead)
                 REQUIRE(line[x] == qRgb(want[3 * x], want[3 * x + 1], want[3 * x + 2]));
             else
-                REQUIRE(line[x] == navy);
+                REQUIRE(line[x] == jpeg_reference::unreached);
         }
     }
 }

@@ -76,6 +76,8 @@ void run(Run& r, const QByteArray& bytes, const Decoding& decoding)
         info.do_block_smoothing = TRUE;
         if (decoding.palette) {
             info.quantize_colors = TRUE;
+            // The picture's figure, kept apart from its code; picture/jpeg_image.cpp
+            // says why.
             info.desired_number_of_colors = 236;
             info.two_pass_quantize = TRUE;
             info.dither_mode = JDITHER_FS;
@@ -144,7 +146,20 @@ QByteArray encode(const QImage& picture, const Encoding& encoding)
     if (encoding.progressive)
         jpeg_simple_progression(&info);
     info.restart_in_rows = encoding.restartRows;
+    if (!encoding.jfif)
+        info.write_JFIF_header = FALSE;
+    if (encoding.dotsPerInch > 0) {
+        info.JFIF_major_version = 1;
+        info.JFIF_minor_version = 2;
+        info.density_unit = 1; // dots per inch
+        info.X_density = info.Y_density = static_cast<UINT16>(encoding.dotsPerInch);
+    }
+    if (!encoding.markers.empty())
+        info.write_Adobe_marker = FALSE;
     jpeg_start_compress(&info, TRUE);
+    for (const auto& [marker, payload] : encoding.markers)
+        jpeg_write_marker(&info, marker, reinterpret_cast<const JOCTET*>(payload.constData()),
+                          static_cast<unsigned>(payload.size()));
     while (info.next_scanline < info.image_height) {
         auto row = const_cast<JSAMPROW>(rgb.constScanLine(static_cast<int>(info.next_scanline)));
         jpeg_write_scanlines(&info, &row, 1);
@@ -163,7 +178,7 @@ JPEG_REFERENCE_NO_COVERAGE QImage toImage(const Decoded& d)
     if (!d.headerRead || d.rowBytes == 0)
         return {};
     QImage image(d.width, d.height, d.palette ? QImage::Format_Indexed8 : QImage::Format_RGB32);
-    image.fill(d.palette ? 0u : qRgb(0, 0, 128));
+    image.fill(d.palette ? 0u : unreached);
     if (d.palette && d.started)
         image.setColorTable(d.colormap);
     const int components = d.rowBytes / d.width;

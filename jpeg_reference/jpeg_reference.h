@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QList>
 
+#include <utility>
 #include <vector>
 
 namespace jpeg_reference {
@@ -21,9 +22,18 @@ struct Encoding {
     bool progressive = false;
     int restartRows = 0;
     int quality = 90;
+    // The JFIF header where libjpeg writes one (not for CMYK): version 1.01
+    // without a density, or with `dotsPerInch` version 1.02 at that density.
+    bool jfif = true;
+    int dotsPerInch = 0;
+    // Segments (marker, payload) written after the JFIF header, in order.
+    // With any, libjpeg's own Adobe segment is left out: one of these can
+    // take its place.
+    std::vector<std::pair<int, QByteArray>> markers;
 };
 
-// CMYK takes the four bytes of RGBX as its inks.
+// CMYK takes the four bytes of RGBX as its inks. Also writes the window's
+// background picture (tools/make_background.cpp).
 QByteArray encode(const QImage& picture, const Encoding& encoding = {});
 
 // Offset of the first marker segment `marker` (the byte after 0xFF) before
@@ -63,9 +73,13 @@ struct Decoded {
 // smoothing, as the picture decodes.
 Decoded decode(const QByteArray& bytes, const Decoding& decoding = {});
 
+// What the picture shows where its decode did not reach: navy, the window's
+// colour.
+inline constexpr QRgb unreached = qRgb(0, 0, 128);
+
 // The decoded rows in the picture's formats: RGB32, or Indexed8 with the
-// colour map; navy (index 0) where the decode did not reach. Null for a
-// header that did not read, or a header-only run.
+// colour map; `unreached` (index 0) where the decode did not reach. Null for
+// a header that did not read, or a header-only run.
 QImage toImage(const Decoded& decoded);
 
 } // namespace jpeg_reference

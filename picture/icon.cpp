@@ -4,7 +4,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
-#include <QResource>
+
+#include "base/resource.h"
 
 namespace picture {
 
@@ -87,12 +88,10 @@ QImage decodeIcon(const uchar* data, qsizetype size)
 
 QIcon loadIcon(const QString& resource)
 {
-    // Read in place from the uncompressed resource: Qt's own reader would
-    // load and scan its image format plugins at start-up for this one file.
-    const QResource file(resource);
-    QImage image = file.isValid() && file.compressionAlgorithm() == QResource::NoCompression
-                       ? decodeIcon(file.data(), file.size())
-                       : QImage();
+    // Read in place: Qt's own reader would load and scan its image format
+    // plugins at start-up for this one file.
+    const QByteArray bytes = base::resourceBytes(resource);
+    QImage image = decodeIcon(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size());
     if (image.isNull())
         image = QImage(resource);
     return image.isNull() ? QIcon() : QIcon(new PlainIconEngine(QPixmap::fromImage(image)));

@@ -96,6 +96,11 @@ constexpr J_COLOR_SPACE rgb32Space =
 
 constexpr QRgb navy = qRgb(0, 0, 128);
 
+// A classic 8-bit desktop's palette keeps 20 of its 256 entries for the
+// static colours that frames, menus and other windows are drawn in; the
+// picture takes the other 236, so that showing it changes none of those.
+constexpr int paletteColours = 236;
+
 } // namespace
 
 JpegImage::JpegImage(QByteArray data, int screenBitsPerPixel)
@@ -120,9 +125,9 @@ void JpegImage::prepareBitmap()
         return;
     m_bitmap = makeBitmap(m_width, m_height);
     // Made ahead of the paint, the colour bitmap (mapped by makeBitmap()) is
-    // written once over too (see writeAhead() in base/pages.h), navy as a failed
-    // decode leaves the rows it did not reach; the palette one is written
-    // already.
+    // also written over once, for the reason base/pages.h gives at
+    // writeAhead(): navy, as a failed decode leaves the rows it did not
+    // reach. The palette one is written already.
     if (m_bitmap.format() == QImage::Format_RGB32)
         m_bitmap.fill(navy);
 }
@@ -178,7 +183,7 @@ void JpegImage::decodeRows(int& rowsDecoded)
         const bool palette = usesPalette();
         if (palette) {
             info.quantize_colors = TRUE;
-            info.desired_number_of_colors = 236;
+            info.desired_number_of_colors = paletteColours;
             info.two_pass_quantize = TRUE;
             info.dither_mode = JDITHER_FS;
         }

@@ -4,14 +4,11 @@
 #include <QProxyStyle>
 #include <QScreen>
 #include <QStyleFactory>
-#include <cstring>
-#include <exception>
 
 #include "error_box.h"
 #include "fonts.h"
 #include "form_accessible.h"
 #include "look.h"
-#include "base/error.h"
 #include "picture/icon.h"
 
 namespace platform {
@@ -45,14 +42,6 @@ QString Application::titleFromExecutable(const QString& path)
     return name.left(1).toUpper() + name.mid(1).toLower();
 }
 
-const char* Application::programName(int argc, char* argv[])
-{
-    if (argc < 1 || !argv[0] || !*argv[0])
-        return "resistor";
-    const char* slash = std::strrchr(argv[0], '/');
-    return slash && slash[1] ? slash + 1 : argv[0];
-}
-
 Application::Application(int& argc, char** argv, const char* programName)
     : QApplication(argc, argv)
     , m_programName(programName)
@@ -66,7 +55,7 @@ Application::Application(int& argc, char** argv, const char* programName)
 
 void Application::setUp()
 {
-    setDesktopFileName(QStringLiteral("example.omnichi.resistor"));
+    setDesktopFileName(QStringLiteral(RESISTOR_APP_ID)); // resources/CMakeLists.txt
     setQuitOnLastWindowClosed(false);
     installFormAccessibility();
 
@@ -83,20 +72,9 @@ void Application::setUp()
 
 bool Application::startUp(const std::function<void()>& step, const QString& where) const
 {
-    const QString module = QString::fromLocal8Bit(m_programName);
-    try {
-        step();
-        return true;
-    } catch (const std::bad_alloc&) {
-        base::outOfMemory();
-    } catch (const base::Error& e) {
-        showStartupError(module, QString::fromStdString(e.kind()), where, QString::fromUtf8(e.what()));
-    } catch (const std::exception& e) {
-        showStartupError(module, QStringLiteral("Exception"), where, QString::fromUtf8(e.what()));
-    } catch (...) {
-        showStartupError(module, QStringLiteral("Exception"), where, QStringLiteral("Unknown error"));
-    }
-    return false;
+    return catching(step, [this, &where](const QString& kind, const QString& text) {
+        showStartupError(QString::fromLocal8Bit(m_programName), kind, where, text);
+    });
 }
 
 bool Application::notify(QObject* receiver, QEvent* event)
@@ -105,22 +83,15 @@ bool Application::notify(QObject* receiver, QEvent* event)
     // unwind through Qt's frames.
     // A modal box must not open inside a paint: its event loop would paint
     // again into the unfinished one.
-    const auto report = [event](const QString& text) {
+    const auto report = [event](const QString&, const QString& text) {
         if (event->type() == QEvent::Paint || event->type() == QEvent::UpdateRequest)
             postError(text);
         else
             showError(text);
     };
-    try {
-        return QApplication::notify(receiver, event);
-    } catch (const std::bad_alloc&) {
-        base::outOfMemory();
-    } catch (const std::exception& e) {
-        report(QString::fromUtf8(e.what()));
-    } catch (...) {
-        report(QStringLiteral("Unknown error"));
-    }
-    return false;
+    bool handled = false;
+    catching([&] { handled = QApplication::notify(receiver, event); }, report);
+    return handled;
 }
 
 } // namespace platform

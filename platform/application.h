@@ -5,10 +5,10 @@
 // palette and fonts, the form's accessibility), and the guard that keeps an
 // error in an event handler from unwinding through Qt.
 //
-//   Application app(argc, argv, Application::programName(argc, argv));
+//   Application app(argc, argv, app::programName(argc, argv));
 //   if (!app.started())
 //       return 1;    // the "Application Error" box has been shown
-//   auto form = app.build<TForm1>(state, app.screenDepth());
+//   auto form = app.build<ui::TForm1>(state, app.screenDepth());
 //   if (!form)
 //       return 1;    // the "Application Error" box has been shown
 //   form->showAtDesignedPlace();
@@ -28,11 +28,7 @@ public:
     // ("/usr/bin/resistor" gives "Resistor", "CALC.EXE" gives "Calc").
     static QString titleFromExecutable(const QString& path);
 
-    // The program's name as its own lines and the start-up box give it: the
-    // file name of the executable as it was started ("resistor").
-    static const char* programName(int argc, char* argv[]);
-
-    // `programName` (as above) gives the application title and the start-up
+    // `programName` (the executable's, app/program_name.h) gives the application title and the start-up
     // box's module, and must live for the whole run. When the set-up fails
     // (an embedded font that does not load), the start-up box has been shown
     // and started() is false.

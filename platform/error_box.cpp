@@ -2,10 +2,8 @@
 
 #include <QCoreApplication>
 #include <QMessageBox>
-#include <exception>
 
 #include "look.h"
-#include "base/error.h"
 
 namespace platform {
 
@@ -60,15 +58,7 @@ void showStartupError(const QString& module, const QString& kind, const QString&
 
 void guarded(const std::function<void()>& action)
 {
-    try {
-        action();
-    } catch (const std::bad_alloc&) {
-        base::outOfMemory();
-    } catch (const std::exception& e) {
-        showError(QString::fromUtf8(e.what()));
-    } catch (...) {
-        showError(QStringLiteral("Unknown error"));
-    }
+    catching(action, [](const QString&, const QString& text) { showError(text); });
 }
 
 } // namespace platform

@@ -1,7 +1,11 @@
 #pragma once
 
-#include <functional>
 #include <QString>
+#include <exception>
+#include <functional>
+#include <new>
+
+#include "base/error.h"
 
 namespace platform {
 
@@ -28,9 +32,35 @@ void postError(const QString& text);
 void showStartupError(const QString& module, const QString& kind, const QString& where, const QString& text);
 
 // Runs `action`, showing any exception it throws in the error box instead of
-// letting it cross Qt's frames. Every handler and paint of ours goes through
-// this.
+// letting it cross Qt's frames. Every handler of ours goes through this; the
+// picture's paint shows what it drew and posts the error (image.cpp).
 void guarded(const std::function<void()>& action);
+
+// The one policy for an exception that reaches the edge of our code: runs
+// `action` and returns whether it completed. Memory that ran out is not an
+// error to show (base::outOfMemory()); any other exception goes to
+// `report(kind, text)`, called while it is being handled: the kind is the
+// error's own (base::Error::kind()) or "Exception", the text its what(), or
+// "Unknown error" for a thrown value that is no std::exception. Every catch
+// of the program's (the start-up steps, the handlers, the paints, notify())
+// is this one, so a change of policy is one edit.
+template <typename Action, typename Report>
+bool catching(Action&& action, Report&& report)
+{
+    try {
+        action();
+        return true;
+    } catch (const std::bad_alloc&) {
+        base::outOfMemory();
+    } catch (const base::Error& e) {
+        report(QString::fromStdString(e.kind()), QString::fromUtf8(e.what()));
+    } catch (const std::exception& e) {
+        report(QStringLiteral("Exception"), QString::fromUtf8(e.what()));
+    } catch (...) {
+        report(QStringLiteral("Exception"), QStringLiteral("Unknown error"));
+    }
+    return false;
+}
 
 // The text with a full stop added when its last character sorts after '.'.
 QString withFullStop(const QString& text);

@@ -1,11 +1,9 @@
 #include "fonts.h"
 
-#include <QByteArray>
-#include <QFile>
 #include <QFontDatabase>
-#include <QResource>
 
 #include "base/error.h"
+#include "base/resource.h"
 
 namespace platform {
 
@@ -32,24 +30,13 @@ const EmbeddedFont& fontOf(Face face)
     return embeddedFonts[0];
 }
 
-// The face's bytes: in place when the binary holds them uncompressed, as
-// the build stores them (the font database reads them for the whole run),
-// else a copy.
-QByteArray faceData(const QString& resource)
-{
-    const QResource file(resource);
-    if (file.isValid() && file.compressionAlgorithm() == QResource::NoCompression)
-        return QByteArray::fromRawData(reinterpret_cast<const char*>(file.data()), file.size());
-    QFile copy(resource);
-    return copy.open(QIODevice::ReadOnly) ? copy.readAll() : QByteArray();
-}
-
 } // namespace
 
 void registerEmbeddedFonts()
 {
+    // The font database reads the faces in place for the whole run.
     for (const EmbeddedFont& font : embeddedFonts) {
-        if (QFontDatabase::addApplicationFontFromData(faceData(QString::fromLatin1(font.resource))) < 0)
+        if (QFontDatabase::addApplicationFontFromData(base::resourceBytes(QString::fromLatin1(font.resource))) < 0)
             throw base::Error("EFontError", std::string("Cannot load the font ") + font.resource);
     }
 }

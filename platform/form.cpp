@@ -10,10 +10,10 @@
 #include <QRadioButton>
 
 #include "error_box.h"
-#include "floating_size.h"
 #include "look.h"
 #include "shortcut.h"
 #include "base/pages.h"
+#include "wayland/floating_size.h"
 #include "x11/frame.h"
 #include "x11/icon_name.h"
 #include "x11/keymap.h"

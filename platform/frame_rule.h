@@ -7,8 +7,9 @@ namespace platform {
 // The fixed frame's one rule, for every window manager and compositor: what
 // the desktop says it offers decides the size hints, and the window's state
 // and size as they are now decide the answer. The desktop's side (X11 in
-// x11/frame.cpp, Wayland in floating_size.cpp) reads what it reports, feeds
-// it here in whatever order it came, and carries the answer out.
+// x11/frame.cpp, Wayland in wayland/floating_size.cpp) reads what it
+// reports, feeds it here in whatever order it came, and carries the answer
+// out.
 //
 // What the desktop offers             while floating            maximised or full screen
 // ----------------------------------  ------------------------  ------------------------

@@ -4,7 +4,6 @@
 #include <QPainter>
 
 #include "error_box.h"
-#include "base/error.h"
 
 namespace platform {
 
@@ -39,16 +38,13 @@ void TImage::paintEvent(QPaintEvent* event)
     // clip of many pieces would make Qt blend through its thread pool.
     for (const QRect& piece : event->region()) {
         painter.setClipRect(piece);
-        try {
-            m_picture->draw(painter, QPoint(0, 0));
-        } catch (const std::bad_alloc&) {
-            base::outOfMemory();
-        } catch (const std::exception& e) {
-            // The picture keeps what its failed decode filled in; show that
-            // now and the error once this paint is over.
-            painter.drawImage(QPoint(0, 0), m_picture->bitmap());
-            postError(QString::fromUtf8(e.what()));
-        }
+        catching([&] { m_picture->draw(painter, QPoint(0, 0)); },
+                 [&](const QString&, const QString& text) {
+                     // The picture keeps what its failed decode filled in;
+                     // show that now and the error once this paint is over.
+                     painter.drawImage(QPoint(0, 0), m_picture->bitmap());
+                     postError(text);
+                 });
     }
 }
 

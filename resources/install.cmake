@@ -1,6 +1,6 @@
-# Desktop integration, installed under the AppStream id so that the software
-# centre can match the metadata, the desktop entry and the icon.
-set(RESISTOR_APP_ID example.omnichi.resistor)
+# Desktop integration, installed under the AppStream id (RESISTOR_APP_ID,
+# CMakeLists.txt) so that the software centre can match the metadata, the
+# desktop entry and the icon.
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/resistor.desktop
     DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
     RENAME ${RESISTOR_APP_ID}.desktop)

@@ -21,7 +21,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include <jpeglib.h>
+#include <jpeglib.h> // the marker codes
+
+#include "jpeg_reference/jpeg_reference.h"
 
 namespace {
 
@@ -199,56 +201,6 @@ void put32(QByteArray& out, quint32 value, bool bigEndian)
 {
     put16(out, quint16(bigEndian ? value >> 16 : value & 0xFFFF), bigEndian);
     put16(out, quint16(bigEndian ? value & 0xFFFF : value >> 16), bigEndian);
-}
-
-struct Jpeg {
-    bool jfif = false;
-    int quality = 75;
-    bool fullChroma = false;
-    int restartRows = 0;
-    std::vector<std::pair<int, QByteArray>> markers; // written after the JFIF header
-};
-
-QByteArray encode(const QImage& picture, const Jpeg& settings)
-{
-    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
-    jpeg_compress_struct info {};
-    jpeg_error_mgr errors {};
-    info.err = jpeg_std_error(&errors); // an error here ends the tool, as it should
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = JDIMENSION(rgb.width());
-    info.image_height = JDIMENSION(rgb.height());
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, settings.quality, TRUE);
-    if (settings.fullChroma)
-        info.comp_info[0].h_samp_factor = info.comp_info[0].v_samp_factor = 1;
-    info.restart_in_rows = settings.restartRows;
-    info.write_JFIF_header = settings.jfif;
-    info.JFIF_major_version = 1;
-    info.JFIF_minor_version = 2;
-    info.density_unit = 1; // dots per inch
-    info.X_density = info.Y_density = 300;
-    // libjpeg would write its Adobe segment straight after the JFIF one; ours
-    // goes after the metadata, among the markers.
-    info.write_Adobe_marker = FALSE;
-    jpeg_start_compress(&info, TRUE);
-    for (const auto& [marker, payload] : settings.markers)
-        jpeg_write_marker(&info, marker, reinterpret_cast<const JOCTET*>(payload.constData()),
-            unsigned(payload.size()));
-    while (info.next_scanline < info.image_height) {
-        auto row = const_cast<JSAMPROW>(rgb.constScanLine(int(info.next_scanline)));
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    QByteArray bytes(reinterpret_cast<const char*>(buffer), qsizetype(size));
-    std::free(buffer);
-    return bytes;
 }
 
 // One TIFF directory entry; values of more than 4 bytes go after the IFD.
@@ -494,14 +446,16 @@ int main(int argc, char** argv)
     }
     const QImage picture = tiled(tile);
 
-    Jpeg thumbnail;
-    const QByteArray thumbnailBytes =
-        encode(picture.scaled(160, 110, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), thumbnail);
+    jpeg_reference::Encoding thumbnail;
+    thumbnail.jfif = false;
+    thumbnail.quality = 75;
+    thumbnail.lumaH = thumbnail.lumaV = 2;
+    const QByteArray thumbnailBytes = jpeg_reference::encode(
+        picture.scaled(160, 110, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), thumbnail);
 
-    Jpeg main;
-    main.jfif = true;
+    jpeg_reference::Encoding main;
+    main.dotsPerInch = 300;
     main.quality = quality;
-    main.fullChroma = true;
     main.restartRows = 1;
     main.markers = {
         { JPEG_APP0 + 1, exif(thumbnailBytes) },
@@ -509,7 +463,7 @@ int main(int argc, char** argv)
         { JPEG_APP0 + 1, xmp() },
         { JPEG_APP0 + 14, adobe() },
     };
-    const QByteArray jpeg = regroupTables(encode(picture, main));
+    const QByteArray jpeg = regroupTables(jpeg_reference::encode(picture, main));
     if (jpeg.isEmpty()) {
         std::fprintf(stderr, "libjpeg wrote segments we did not expect\n");
         return 1;

@@ -9,11 +9,13 @@
 
 #include <array>
 #include <cstdio>
-#include <string_view>
+
+#include "tools/icon_art.h"
 
 namespace {
 
-constexpr int size = 32;
+using tools::icon_art::pixel;
+using tools::icon_art::size;
 
 // The standard 16-colour palette, in the order of its indices.
 constexpr std::array<QRgb, 16> palette {
@@ -22,37 +24,6 @@ constexpr std::array<QRgb, 16> palette {
     qRgb(128, 128, 128), qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(255, 255, 0),
     qRgb(0, 0, 255), qRgb(255, 0, 255), qRgb(0, 255, 255), qRgb(255, 255, 255),
 };
-
-// A resistor across rows 12 to 18 with red, lime and blue bands; every other
-// row is black. K black, Y yellow, O olive, R red, L lime, B blue.
-constexpr int firstArtRow = 12;
-constexpr std::array<std::string_view, 7> art {
-    "KKKKKKYYYYKKKKKKKKKKKKYYYYKKKKKK",
-    "KKKKKYOOOOYRRYYLLYYBBYOOOOYKKKKK",
-    "KKKKKYOOOOORROOLLOOBBOOOOOYKKKKK",
-    "KYYYYYOOOOORROOLLOOBBOOOOOYYYYYK",
-    "KKKKKYOOOOORROOLLOOBBOOOOOYKKKKK",
-    "KKKKKYOOOOYRRYYLLYYBBYOOOOYKKKKK",
-    "KKKKKKYYYYKKKKKKKKKKKKYYYYKKKKKK",
-};
-
-int paletteIndex(char letter)
-{
-    switch (letter) {
-    case 'Y': return 11;
-    case 'O': return 3;
-    case 'R': return 9;
-    case 'L': return 10;
-    case 'B': return 12;
-    default: return 0;
-    }
-}
-
-int pixel(int x, int y)
-{
-    const int row = y - firstArtRow;
-    return row >= 0 && row < int(art.size()) ? paletteIndex(art[size_t(row)][size_t(x)]) : 0;
-}
 
 void put8(QByteArray& out, int value) { out.append(char(value)); }
 

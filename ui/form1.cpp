@@ -1,14 +1,17 @@
 #include "ui/form1.h"
 
 #include <QButtonGroup>
-#include <QResource>
 #include <algorithm>
 #include <memory>
 #include <vector>
 
+#include "base/resource.h"
 #include "calc/result_text.h"
 #include "ui/form1_tables.h"
 
+namespace ui {
+
+using calc::BandColour;
 using namespace platform;
 
 namespace {
@@ -48,11 +51,10 @@ void applyFont(QWidget& control, const form1::FontSpec& spec)
 
 QByteArray TForm1::embeddedBackground()
 {
-    const QResource resource(QStringLiteral(":/background.jpg"));
-    return QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()), resource.size());
+    return base::resourceBytes(QStringLiteral(":/background.jpg"));
 }
 
-TForm1::TForm1(BandState& state, int screenDepth, QByteArray background)
+TForm1::TForm1(calc::BandState& state, int screenDepth, QByteArray background)
     : m_state(state), m_screenDepth(screenDepth), m_background(std::move(background))
 {
     setCaption(text(form1::Caption));
@@ -191,5 +193,7 @@ void TForm1::Button2Click(QObject*)
 
 void TForm1::Button4Click(QObject*)
 {
-    Label9->setCaption(QString::fromStdString(ComposeResult(m_state)));
+    Label9->setCaption(QString::fromStdString(calc::ComposeResult(m_state)));
 }
+
+} // namespace ui

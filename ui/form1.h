@@ -29,6 +29,8 @@
 #include "platform/shape.h"
 #include "ui/form1_choices.h"
 
+namespace ui {
+
 namespace form1 {
 struct DirectControl;
 }
@@ -40,7 +42,7 @@ public:
     // `background` is the JPEG the window shows, the one the program carries
     // unless a test hands in another. Throws base::Error when its header
     // cannot be read.
-    TForm1(BandState& state, int screenDepth, QByteArray background = embeddedBackground());
+    TForm1(calc::BandState& state, int screenDepth, QByteArray background = embeddedBackground());
 
     // The carried background JPEG, wrapping the resource without a copy.
     static QByteArray embeddedBackground();
@@ -77,7 +79,7 @@ public:
     void Button4Click(QObject* Sender);
     // One handler per colour choice, named after it; each applies its row.
 #define FORM1_DECLARE_HANDLER(control, band, colour, tab) \
-    void control##Click(QObject*) { ApplyChoice(m_state, band, BandColour::colour); }
+    void control##Click(QObject*) { calc::ApplyChoice(m_state, band, calc::BandColour::colour); }
     FORM1_CHOICES(FORM1_DECLARE_HANDLER)
 #undef FORM1_DECLARE_HANDLER
 
@@ -92,7 +94,9 @@ private:
     void createChoices(platform::TGroupBox* box, int band);
     void setModeVisibility(bool fourBands);
 
-    BandState& m_state;
+    calc::BandState& m_state;
     int m_screenDepth;
     QByteArray m_background;
 };
+
+} // namespace ui

@@ -14,8 +14,9 @@
 #include "platform/fonts.h"
 #include "ui/form1.h"
 
-namespace form1 {
+namespace ui::form1 {
 
+using calc::BandColour;
 using platform::Colour;
 using platform::Face;
 using Handler = void (TForm1::*)(QObject*);
@@ -213,4 +214,4 @@ inline constexpr std::array<VisibilityRow, 8> ModeVisibility = {{
     {&TForm1::RadioButton37, true,  false},
 }};
 
-} // namespace form1
+} // namespace ui::form1

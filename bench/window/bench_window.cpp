@@ -14,6 +14,7 @@
 
 #include "app/environment.h"
 #include "app/font_config.h"
+#include "app/program_name.h"
 #include "calc/band_state.h"
 #include "calc/result_text.h"
 #include "platform/application.h"
@@ -29,6 +30,9 @@
 
 namespace {
 
+using calc::BandColour;
+using calc::BandState;
+using ui::TForm1;
 using Clock = std::chrono::steady_clock;
 
 double median(std::vector<double> values)
@@ -87,7 +91,7 @@ int main(int argc, char* argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     app::prepareEnvironment();
     app::useEmbeddedFontsOnly();
-    platform::Application application(argc, argv, platform::Application::programName(argc, argv));
+    platform::Application application(argc, argv, app::programName(argc, argv));
     BandState windowState;
 
     constexpr int windowRuns = 201;

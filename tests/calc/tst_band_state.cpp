@@ -6,7 +6,8 @@
 #include "calc/band_state.h"
 #include "calc/result_text.h"
 
-using C = BandColour;
+using calc::BandState;
+using C = calc::BandColour;
 
 namespace {
 

@@ -445,7 +445,8 @@ class Limits(unittest.TestCase):
                         self.assertEqual(log, "")
                     else:
                         self.assertEqual(code, 1, log)
-                        self.assertRegex(log, r"^resistor: too few file descriptors[^\n]*\n$")
+                        self.assertRegex(log, rf"^resistor: too few file descriptors: \d+ free of {count} "
+                                              r"\(ulimit -n\); the start needs 24\n$")
 
     def test_threads(self):
         # The limit counts the processes of the program's user, the session's

@@ -11,7 +11,6 @@ using picture::JpegImage;
 
 namespace {
 
-constexpr QRgb navy = qRgb(0, 0, 128);
 constexpr QRgb white = qRgb(255, 255, 255);
 
 QByteArray colourPicture(const fixtures::Encoding& encoding = {})
@@ -23,7 +22,7 @@ bool allNavyFrom(const QImage& image, int firstRow)
 {
     for (int y = firstRow; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            if (image.pixel(x, y) != navy)
+            if (image.pixel(x, y) != jpeg_reference::unreached)
                 return false;
     return true;
 }

@@ -4,17 +4,23 @@
 // object (title, classic look, embedded fonts) on Qt's offscreen platform, error boxes
 // recorded instead of shown, and a fresh window per test.
 
+#include <QColor>
 #include <QTest>
 #include <memory>
 
 #include "app/environment.h"
 #include "app/font_config.h"
+#include "app/program_name.h"
 #include "calc/band_state.h"
 #include "platform/application.h"
 #include "platform/error_box.h"
 #include "ui/form1.h"
 
 namespace testing {
+
+// The window's colour, clNavy, as the description gives it: what shows
+// wherever no control or picture covers the client area.
+inline const QColor navy(0, 0, 128);
 
 // Error boxes that would have been shown, caption and text.
 inline QList<std::pair<QString, QString>>& recordedErrors()
@@ -25,11 +31,11 @@ inline QList<std::pair<QString, QString>>& recordedErrors()
 
 // A window of its own with its own calculator state, shown and active.
 struct Window {
-    BandState state;
-    std::unique_ptr<TForm1> form;
+    calc::BandState state;
+    std::unique_ptr<ui::TForm1> form;
 
-    explicit Window(int screenDepth = 24, QByteArray background = TForm1::embeddedBackground())
-        : form(std::make_unique<TForm1>(state, screenDepth, std::move(background)))
+    explicit Window(int screenDepth = 24, QByteArray background = ui::TForm1::embeddedBackground())
+        : form(std::make_unique<ui::TForm1>(state, screenDepth, std::move(background)))
     {
         form->showAtDesignedPlace();
         form->activateWindow();
@@ -38,7 +44,7 @@ struct Window {
 };
 
 // Client-area pixels as painted now.
-inline QImage grabClient(TForm1& form)
+inline QImage grabClient(ui::TForm1& form)
 {
     return form.clientArea()->grab().toImage();
 }
@@ -51,7 +57,7 @@ inline void click(QWidget* control, QPoint at = {})
 
 // A choice by the name the window description gives it, for readable test
 // tables.
-inline platform::TRadioButton* choiceNamed(TForm1& form, const QString& name)
+inline platform::TRadioButton* choiceNamed(ui::TForm1& form, const QString& name)
 {
 #define TESTING_CHOICE_BY_NAME(control, band, colour, tab) \
     if (name == QLatin1String(#control))                  \
@@ -80,7 +86,7 @@ inline void quietenOffscreenWarnings()
         app::prepareEnvironment();                                                        \
         app::useEmbeddedFontsOnly();                                                      \
         testing::quietenOffscreenWarnings();                                                   \
-        platform::Application app(argc, argv, platform::Application::programName(argc, argv)); \
+        platform::Application app(argc, argv, app::programName(argc, argv)); \
         platform::setErrorBoxHandler([](const QString& caption, const QString& text) {         \
             testing::recordedErrors().push_back({caption, text});                              \
         });                                                                                    \

@@ -3,10 +3,12 @@
 #include <QTest>
 #include <QWindow>
 
-#include "platform/floating_size.h"
+#include "platform/wayland/floating_size.h"
 #include "test_app.h"
 
+using calc::BandState;
 using testing::Window;
+using ui::TForm1;
 
 namespace {
 
@@ -145,7 +147,7 @@ private slots:
                                        QRect(0, 404, 587, grown.height() - 404)}) {
             const QImage part = grown.copy(uncovered);
             QImage navy(part.size(), part.format());
-            navy.fill(QColor(0, 0, 128));
+            navy.fill(testing::navy);
             QCOMPARE(part, navy);
         }
 

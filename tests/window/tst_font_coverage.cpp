@@ -13,6 +13,9 @@
 
 namespace {
 
+namespace form1 = ui::form1;
+using calc::BandColour;
+using calc::BandState;
 using platform::Face;
 
 QString text(std::string_view utf8)

@@ -7,7 +7,8 @@
 #include "test_app.h"
 
 using testing::Window;
-using C = BandColour;
+using ui::TForm1;
+using C = calc::BandColour;
 
 namespace {
 

@@ -5,11 +5,14 @@
 
 #include "test_app.h"
 
+using calc::BandColour;
+using calc::BandState;
 using testing::Window;
+using ui::TForm1;
 
 namespace {
 
-const QColor navy(0, 0, 128);
+using testing::navy;
 const QColor white(255, 255, 255);
 const QColor shadow(128, 128, 128);
 
@@ -24,6 +27,41 @@ QRect clientRect(TForm1& form, QWidget* w)
     return QRect(w->mapTo(form.clientArea(), QPoint(0, 0)), w->size());
 }
 
+// The controls whose place geometry() checks, one row each: the name it is
+// known by, the control, and where it lies in the client area.
+struct PlacedControl {
+    const char* name;
+    QWidget* (*control)(TForm1&);
+    QRect rect;
+};
+#define PLACED(control) #control, [](TForm1& f) -> QWidget* { return f.control; }
+const PlacedControl placedControls[] = {
+    {PLACED(Image1), {0, 0, 587, 404}},
+    {PLACED(Shape1), {8, 30, 113, 35}},
+    // Liberation Serif is one pixel narrower than Times New Roman here: 108
+    // and 91 where the original measures 109 and 92.
+    {PLACED(Label1), {10, 32, 108, 31}},
+    {PLACED(Label2), {140, 0, 327, 13}},
+    {PLACED(Label3), {140, 15, 268, 13}},
+    {PLACED(Label4), {140, 30, 406, 13}},
+    {PLACED(Label5), {140, 45, 279, 13}},
+    {PLACED(Label6), {140, 60, 274, 13}},
+    {PLACED(Label9), {424, 376, 5, 22}},
+    {PLACED(Label10), {440, 350, 91, 22}},
+    {PLACED(GroupBox1), {10, 100, 105, 225}},
+    {PLACED(GroupBox2), {125, 100, 105, 225}},
+    {PLACED(GroupBox3), {240, 100, 105, 225}},
+    {PLACED(GroupBox4), {355, 100, 105, 245}},
+    {PLACED(GroupBox5), {470, 100, 105, 245}},
+    {PLACED(Button1), {8, 344, 100, 25}},
+    {PLACED(Button2), {120, 344, 100, 25}},
+    {PLACED(Button4), {232, 344, 70, 25}},
+    {PLACED(RadioButton1), {20, 120, 85, 15}},   // band 1 row 0
+    {PLACED(RadioButton30), {250, 273, 85, 15}}, // band 3 row 9
+    {PLACED(RadioButton36), {250, 307, 85, 15}}, // band 3 row 11
+    {PLACED(RadioButton38), {480, 324, 85, 15}}, // band 5 row 12
+};
+#undef PLACED
 
 void showAllGroups(TForm1& form)
 {
@@ -44,48 +82,17 @@ private slots:
     // original desktop.
     void geometry_data()
     {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QRect>("expected");
-        const std::pair<const char*, QRect> rows[] = {
-            {"Image1", {0, 0, 587, 404}},     {"Shape1", {8, 30, 113, 35}},
-            // Liberation Serif is one pixel narrower than Times New Roman
-            // here: 108 and 91 where the original measures 109 and 92.
-            {"Label1", {10, 32, 108, 31}},    {"Label2", {140, 0, 327, 13}},
-            {"Label3", {140, 15, 268, 13}},   {"Label4", {140, 30, 406, 13}},
-            {"Label5", {140, 45, 279, 13}},   {"Label6", {140, 60, 274, 13}},
-            {"Label9", {424, 376, 5, 22}},    {"Label10", {440, 350, 91, 22}},
-            {"GroupBox1", {10, 100, 105, 225}}, {"GroupBox2", {125, 100, 105, 225}},
-            {"GroupBox3", {240, 100, 105, 225}}, {"GroupBox4", {355, 100, 105, 245}},
-            {"GroupBox5", {470, 100, 105, 245}}, {"Button1", {8, 344, 100, 25}},
-            {"Button2", {120, 344, 100, 25}},  {"Button4", {232, 344, 70, 25}},
-            {"RadioButton1", {20, 120, 85, 15}},   // band 1 row 0
-            {"RadioButton30", {250, 273, 85, 15}}, // band 3 row 9
-            {"RadioButton36", {250, 307, 85, 15}}, // band 3 row 11
-            {"RadioButton38", {480, 324, 85, 15}}, // band 5 row 12
-        };
-        for (const auto& [name, rect] : rows)
-            QTest::newRow(name) << QString::fromLatin1(name) << rect;
+        QTest::addColumn<int>("row");
+        for (int row = 0; row < int(std::size(placedControls)); ++row)
+            QTest::newRow(placedControls[row].name) << row;
     }
     void geometry()
     {
-        QFETCH(QString, name);
-        QFETCH(QRect, expected);
+        QFETCH(int, row);
         Window w;
         TForm1& f = *w.form;
-        const std::pair<const char*, QWidget*> controls[] = {
-            {"Image1", f.Image1},       {"Shape1", f.Shape1},       {"Label1", f.Label1},
-            {"Label2", f.Label2},       {"Label3", f.Label3},       {"Label4", f.Label4},
-            {"Label5", f.Label5},       {"Label6", f.Label6},       {"Label9", f.Label9},
-            {"Label10", f.Label10},     {"GroupBox1", f.GroupBox1}, {"GroupBox2", f.GroupBox2},
-            {"GroupBox3", f.GroupBox3}, {"GroupBox4", f.GroupBox4}, {"GroupBox5", f.GroupBox5},
-            {"Button1", f.Button1},     {"Button2", f.Button2},     {"Button4", f.Button4},
-            {"RadioButton1", f.RadioButton1}, {"RadioButton30", f.RadioButton30},
-            {"RadioButton36", f.RadioButton36}, {"RadioButton38", f.RadioButton38},
-        };
-        for (const auto& [n, control] : controls) {
-            if (name == QLatin1String(n))
-                QCOMPARE(clientRect(f, control), expected);
-        }
+        const PlacedControl& placed = placedControls[row];
+        QCOMPARE(clientRect(f, placed.control(f)), placed.rect);
     }
 
     void label8IsOneLineOfPlainText()

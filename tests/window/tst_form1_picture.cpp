@@ -2,7 +2,9 @@
 
 #include "test_app.h"
 
+using calc::BandState;
 using testing::Window;
+using ui::TForm1;
 
 namespace {
 
@@ -95,7 +97,7 @@ private slots:
         QVERIFY(f.GroupBox1->isVisible());
         QCOMPARE(testing::recordedErrors().size(), 1);
         // Rows the decode never reached show navy.
-        QCOMPARE(testing::grabClient(f).pixelColor(540, 250), QColor(0, 0, 128)); // where band 5 would be
+        QCOMPARE(testing::grabClient(f).pixelColor(540, 250), testing::navy); // where band 5 would be
     }
 };
 

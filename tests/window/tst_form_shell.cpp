@@ -14,6 +14,8 @@
 #include "test_app.h"
 
 using testing::Window;
+using calc::BandState;
+using ui::TForm1;
 
 namespace {
 
@@ -69,7 +71,7 @@ private slots:
         QCOMPARE(f.pos(), QPoint(198, 108));
         QCOMPARE(f.clientArea()->size(), QSize(587, 404));
         QCOMPARE(f.clientArea()->y(), f.MainMenu1->height());
-        QCOMPARE(f.clientArea()->palette().color(QPalette::Window), QColor(0, 0, 128));
+        QCOMPARE(f.clientArea()->palette().color(QPalette::Window), testing::navy);
         QCOMPARE(f.clientArea()->palette().color(QPalette::WindowText), QColor(255, 255, 0));
         QCOMPARE(f.clientArea()->font().family(), QStringLiteral("MS Sans Serif"));
         QCOMPARE(f.clientArea()->font().pixelSize(), 11);
@@ -81,7 +83,7 @@ private slots:
         QVERIFY(!f.windowIcon().isNull());
         // A grab shows navy wherever no control lies.
         f.Image1->hide();
-        QCOMPARE(testing::grabClient(f).pixelColor(300, 200), QColor(0, 0, 128));
+        QCOMPARE(testing::grabClient(f).pixelColor(300, 200), testing::navy);
     }
 
     // What a platform theme hands Qt: fonts and palettes per widget class

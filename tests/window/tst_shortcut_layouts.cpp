@@ -205,6 +205,41 @@ private slots:
         QVERIFY(keymap);
         QCOMPARE(ctrlQKeys(*keymap), QList<quint32>{quint32(keycode)});
     }
+
+    // Every Latin letter, not only the window's Q: on a group without Latin
+    // letters (Russian) Ctrl+letter is the one key that types the letter on
+    // the us layout, with a keymap (X) and without one (Wayland, where Qt
+    // reads a Cyrillic letter).
+    void letterInItsUsPosition_data()
+    {
+        QTest::addColumn<QChar>("letter");
+        for (char letter = 'a'; letter <= 'z'; ++letter)
+            QTest::addRow("%c", letter) << QChar::fromLatin1(letter);
+    }
+    void letterInItsUsPosition()
+    {
+        QFETCH(QChar, letter);
+        const CompiledLayout us({QStringLiteral("us"), {}});
+        QVERIFY(us.valid());
+        QList<quint32> typing;
+        for (quint32 keycode = 8; keycode < 256; ++keycode) {
+            if (us.typedAlone(keycode) == letter)
+                typing.push_back(keycode);
+        }
+        QCOMPARE(typing.size(), 1);
+
+        const auto key = static_cast<Qt::Key>(Qt::Key_A + (letter.unicode() - u'a'));
+        const QKeyCombination shortcut = Qt::CTRL | key;
+        const std::unique_ptr<platform::x11::Keymap> russian = platform::x11::Keymap::fromNames("ru");
+        QVERIFY(russian);
+        QList<quint32> matching;
+        for (quint32 keycode = 8; keycode < 256; ++keycode) {
+            if (platform::matchesShortcut({Qt::Key_unknown, Qt::ControlModifier, keycode, 0}, shortcut, russian.get()))
+                matching.push_back(keycode);
+        }
+        QCOMPARE(matching, typing);
+        QVERIFY(platform::matchesShortcut({int(U'Ж'), Qt::ControlModifier, typing[0], 0}, shortcut, nullptr));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestShortcutLayouts)

@@ -3,7 +3,7 @@
 #include <QObject>
 #include <QSize>
 
-#include "frame_rule.h"
+#include "platform/frame_rule.h"
 
 class QWidget;
 
