@@ -25,14 +25,16 @@ namespace platform {
 // -----------------------------------  ----------------------------------------
 // floating at its own size             none
 // floating at another size             ask for the own size, once for that size
-//                                        and again after a grab of the window
-//                                        manager's ends
+//                                        until it is back at its own, and again
+//                                        after a grab of the window manager's
+//                                        ends (keyboard or pointer)
 // maximised or full screen, held at    ask for the same state again: the desktop
 //   its own width or height under      applied the steps to it; Minimum is in
 //   Stepped hints                      force by then
-// maximised at its own size under      ask for the same state again: the desktop
-//   Fixed hints                        kept the maximum; Minimum is in force by
-//                                      then
+// maximised or full screen, configured ask for the same state again: the desktop
+//   in it at its own width or height,  kept the maximum (awesome's full screen
+//   under Fixed hints when the state   keeps the frame's size); Minimum is in
+//   came                               force by then
 // maximised at its own size when the   ask for the same state again: the desktop
 //   desktop comes to offer more        set the state at the map without the
 //                                      means to carry it out (openbox's rule
@@ -82,8 +84,9 @@ public:
     void setOffers(Offers offers);
     void reportState(State state);
     void reportSize(QSize size);
-    // A window manager's grab of the keyboard ended (a keyboard resize, a
-    // drag): a size it kept while it held the grab is answered again.
+    // A window manager's grab of the keyboard or the pointer ended (a
+    // keyboard resize, a drag): a size it kept while it held the grab is
+    // answered again.
     void reportGrabEnded();
 
     // The answer to everything reported so far.
@@ -104,6 +107,11 @@ private:
     // a state that comes now came after a size the window undid.
     bool m_askedBack = false;
     bool m_askPending = false;
+    // A size told since the state last changed: the desktop configured the
+    // window in the state it is in.
+    bool m_configuredInState = false;
+    // The hints in force when the state last changed.
+    Hints m_hintsAtState = Hints::Fixed;
     bool m_offersKnown = false;
     bool m_offersChanged = false;
 };

@@ -133,6 +133,12 @@ private slots:
             << QList<Step>{offers(true, true), settle, size(QSize(1024, 768)), settle, size(own), settle,
                            size(QSize(1024, 768)), settle}
             << QStringList{"Stepped", "Stepped +own size", "Stepped", "Stepped +own size"};
+        // A drag that goes on after the window was back at its own size,
+        // told before the rule settled (bspwm applies no size hints).
+        QTest::newRow("floating, back at its size and resized again before settling")
+            << QList<Step>{offers(false, false, true), settle, size(QSize(617, 422)), settle, size(own),
+                           size(QSize(617, 422)), settle}
+            << QStringList{"Fixed", "Fixed +own size", "Fixed +own size"};
         // A keyboard resize (marco's Alt+F8) keeps the size it made while it
         // holds the keyboard, and lets it go without another configure.
         QTest::newRow("resized during a grab, answered again after it")
@@ -148,6 +154,16 @@ private slots:
                            state(State::Floating), settle, state(State::Maximised), size(big), settle,
                            state(State::Floating), size(own), settle}
             << QStringList{"Fixed", "Minimum +state again", "Minimum", "Minimum", "Fixed"};
+        // awesome tells the state before it configures the window, held by
+        // the maximum, in a settle of its own; its full screen keeps the
+        // frame's size, the title bar's height added.
+        QTest::newRow("maximise not said to which windows: held, the size told after the state settled")
+            << QList<Step>{offers(true, false, true), settle, state(State::Maximised), settle, size(own), settle}
+            << QStringList{"Fixed", "Minimum", "Minimum +state again"};
+        QTest::newRow("maximise not said to which windows: full screen held at its own width")
+            << QList<Step>{offers(true, false, true), settle, state(State::FullScreen), size(QSize(587, 443)), settle,
+                           state(State::Floating), state(State::FullScreen), size(big), settle}
+            << QStringList{"Fixed", "Minimum +state again", "Minimum"};
         QTest::newRow("maximise not said to which windows: grown past the maximum")
             << QList<Step>{offers(true, false, true), settle, state(State::Maximised), size(big), settle,
                            state(State::Floating), size(own), settle}
