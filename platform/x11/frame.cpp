@@ -185,14 +185,22 @@ public:
                 settleSoon();
             }
             break;
+        case XCB_ENTER_NOTIFY:
+        case XCB_LEAVE_NOTIFY: {
+            // The window manager let the pointer go, away from where the
+            // window is: a drag may have left it at some size (bspwm's
+            // resizes a window whatever its hints say).
+            const auto* crossing = reinterpret_cast<const xcb_enter_notify_event_t*>(event);
+            if (crossing->event == m_window && crossing->mode == XCB_NOTIFY_MODE_UNGRAB)
+                grabEnded();
+            break;
+        }
         case XCB_FOCUS_IN: {
             // The window manager let the keyboard go: it may have held the
             // window at some size through a keyboard resize.
             const auto* focus = reinterpret_cast<const xcb_focus_in_event_t*>(event);
-            if (focus->event == m_window && focus->mode == XCB_NOTIFY_MODE_UNGRAB) {
-                m_rule.reportGrabEnded();
-                settleSoon();
-            }
+            if (focus->event == m_window && focus->mode == XCB_NOTIFY_MODE_UNGRAB)
+                grabEnded();
             break;
         }
         default:
@@ -202,6 +210,12 @@ public:
     }
 
 private:
+    void grabEnded()
+    {
+        m_rule.reportGrabEnded();
+        settleSoon();
+    }
+
     void propertyChanged(const xcb_property_notify_event_t& property)
     {
         if (property.window == m_window && property.atom == m_atoms[Atoms::Settle]) {
