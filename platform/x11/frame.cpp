@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QObject>
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QWidget>
 #include <algorithm>
@@ -171,11 +172,23 @@ public:
             const auto* configure = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
             if (configure->window == m_window) {
                 m_rule.reportSize(QSize(configure->width, configure->height));
+                if (!m_ewmh && m_framed)
+                    m_rule.reportState(frameFillsScreen() ? FrameRule::State::Maximised : FrameRule::State::Floating);
                 settleSoon();
             } else if (configure->window == m_root) {
                 m_screen = QSize(configure->width, configure->height);
                 m_hintsApplied.reset(); // the steps reach the new size
                 settleSoon();
+            }
+            break;
+        }
+        case XCB_REPARENT_NOTIFY: {
+            const auto* reparent = reinterpret_cast<const xcb_reparent_notify_event_t*>(event);
+            if (reparent->window == m_window) {
+                // Framed: a window manager manages the window, whether it
+                // says anything of itself or not.
+                m_framed = reparent->parent != m_root;
+                updateOffers();
             }
             break;
         }
@@ -245,7 +258,9 @@ private:
 
     void readRoot()
     {
-        const Items supported = propertyItems(m_connection, m_root, m_atoms[Atoms::Supported]).value_or(Items{});
+        const auto listed = propertyItems(m_connection, m_root, m_atoms[Atoms::Supported]);
+        m_ewmh = listed.has_value();
+        const Items supported = listed.value_or(Items{});
         m_maximiseSupported = contains(supported, m_atoms[Atoms::MaximisedHorz])
             && contains(supported, m_atoms[Atoms::MaximisedVert]);
         m_actionsPublished = contains(supported, m_atoms[Atoms::AllowedActions]);
@@ -278,7 +293,13 @@ private:
         // Maximise is what the window manager supports; the allowed actions,
         // where it publishes them, say only whether it resizes too, as they
         // follow the hints the window sets itself.
-        m_rule.setOffers({m_maximiseSupported, m_resizeOffered, !m_actionsPublished});
+        // A window manager that says nothing of itself (twm) still has a
+        // maximise of its own, a zoom to the screen, which takes account
+        // of a maximum.
+        if (!m_ewmh && m_framed)
+            m_rule.setOffers({true, false, false});
+        else
+            m_rule.setOffers({m_maximiseSupported, m_resizeOffered, !m_actionsPublished});
         settleSoon();
     }
 
@@ -330,26 +351,8 @@ private:
         m_placeChecked = true;
         if (m_extentsDeclared)
             return;
-        xcb_window_t frame = m_window;
-        for (;;) {
-            xcb_query_tree_reply_t* tree
-                = xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, frame), nullptr);
-            const xcb_window_t parent = tree ? tree->parent : static_cast<xcb_window_t>(XCB_WINDOW_NONE);
-            free(tree);
-            if (parent == XCB_WINDOW_NONE)
-                return;
-            if (parent == m_root)
-                break;
-            frame = parent;
-        }
-        xcb_get_geometry_reply_t* geometry
-            = xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, frame), nullptr);
-        if (!geometry)
-            return;
-        // The position of a child of the root is its border's outer corner.
-        const QPoint corner(geometry->x, geometry->y);
-        free(geometry);
-        if (corner == m_place)
+        const std::optional<QRect> frame = frameOutline();
+        if (!frame || frame->topLeft() == m_place)
             return;
         // Asked again: a window manager that placed the client's corner at
         // the map takes a request as ICCCM has it, with the window's
@@ -357,6 +360,41 @@ private:
         const std::array<std::uint32_t, 2> position = {static_cast<std::uint32_t>(m_place.x()),
                                                        static_cast<std::uint32_t>(m_place.y())};
         xcb_configure_window(m_connection, m_window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, position.data());
+    }
+
+    // Where the window manager tells no state, a frame that fills the
+    // screen is its zoom: the state it would tell.
+    bool frameFillsScreen()
+    {
+        const std::optional<QRect> frame = frameOutline();
+        return frame && frame->contains(QRect(QPoint(0, 0), m_screen));
+    }
+
+    // The outline of the window's ancestor that is a child of the root, its
+    // X border included: the position of a child of the root is its
+    // border's outer corner.
+    std::optional<QRect> frameOutline()
+    {
+        xcb_window_t frame = m_window;
+        for (;;) {
+            xcb_query_tree_reply_t* tree
+                = xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, frame), nullptr);
+            const xcb_window_t parent = tree ? tree->parent : static_cast<xcb_window_t>(XCB_WINDOW_NONE);
+            free(tree);
+            if (parent == XCB_WINDOW_NONE)
+                return std::nullopt;
+            if (parent == m_root)
+                break;
+            frame = parent;
+        }
+        xcb_get_geometry_reply_t* geometry
+            = xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, frame), nullptr);
+        if (!geometry)
+            return std::nullopt;
+        const int border = geometry->border_width;
+        const QRect outline(geometry->x, geometry->y, geometry->width + 2 * border, geometry->height + 2 * border);
+        free(geometry);
+        return outline;
     }
 
     // Qt writes WM_NORMAL_HINTS itself, again on every change of geometry,
@@ -434,6 +472,11 @@ private:
     Atoms m_atoms;
     QSize m_screen;
     std::optional<FrameRule::Hints> m_hintsApplied;
+    // The root has a _NET_SUPPORTED, empty or not: the window manager knows
+    // EWMH.
+    bool m_ewmh = false;
+    // Reparented into a frame of the window manager's.
+    bool m_framed = false;
     bool m_maximiseSupported = false;
     bool m_actionsPublished = false;
     bool m_resizeOffered = false;
