@@ -720,6 +720,9 @@ WINDOW_MANAGERS = {
     # example sxhkdrc (CONFIGS, below): its keys are sxhkd's, which runs
     # their commands with $SHELL and without one does not start.
     "bspwm": ["env", "SHELL=/bin/sh", "bspwm", "-c", "{tmp}/bspwmrc"],
+    # twm, which knows no EWMH, with a configuration of its own (TWMRC,
+    # below): its default one asks the user where to place each window.
+    "twm": ["twm", "-f", "{tmp}/twmrc"],
     # Openbox with a per-application rule that maximises the window as it
     # maps (OPENBOX_MAXIMISE_RULE, below), over its default configuration.
     "openbox-maximise-rule": ["openbox", "--sm-disable", "--config-file", "{tmp}/rc.xml"],
@@ -750,6 +753,20 @@ bindsym Mod1+r mode "resize"
 # names the line that keeps styles off the background.
 FLUXBOX_OVERLAY = """\
 background: none
+"""
+# Windows placed where they ask, without the user's click; Alt+F10 zooms a
+# window to the screen and back, Alt+F4 closes it; the title bar moves it,
+# the frame's corner button (button 1 on the frame) resizes it.
+TWMRC = """\
+RandomPlacement
+UsePPosition "on"
+NoGrabServer
+Button1 = : title : f.move
+Button1 = : frame : f.resize
+Button3 = : title : f.resize
+"F10" = m : window|title|frame : f.fullzoom
+"F4" = m : window|title|frame : f.delete
+"F8" = m : window|title|frame : f.resize
 """
 OPENBOX_MAXIMISE_RULE = """\
 <applications>
@@ -784,6 +801,7 @@ CONFIGS = {
     "fluxbox": {"home/.fluxbox/overlay": FLUXBOX_OVERLAY},
     "openbox-maximise-rule": {"rc.xml": openbox_with_maximise_rule},
     "bspwm": {"bspwmrc": bspwm_example("bspwmrc"), "sxhkdrc": bspwm_example("sxhkdrc")},
+    "twm": {"twmrc": TWMRC},
 }
 # Configuration files that the window manager runs as programs.
 EXECUTABLE_CONFIGS = {"bspwmrc"}
@@ -824,6 +842,10 @@ def bus_activates(service):
 # last.
 MOD4 = 1 << 6
 HOTKEY_DAEMON_KEY = {"bspwm": ("Right", MOD4)}
+
+
+# Window managers that know no EWMH and name themselves nowhere.
+NO_EWMH = {"twm"}
 
 
 # Window managers that frame no window: they draw a border on the client
@@ -915,6 +937,8 @@ class Desktop(Services):
             def managing():
                 if wm.poll() is not None:
                     raise RuntimeError(f"{self.wm} exited: {self.log_of('wm')!r}")
+                if self.wm in NO_EWMH:
+                    return True, "no EWMH: it frames a window once it manages the screen"
                 check = self.x.cardinal(self.x.root, "_NET_SUPPORTING_WM_CHECK")
                 return check is not None and self.x.has_property(check, "_NET_WM_NAME"), check
             poll(managing, f"{self.wm} to manage the screen", self.timeout)
