@@ -17,6 +17,7 @@ void FrameRule::reportState(State state)
 {
     if (state != m_state) {
         m_configuredInState = false;
+        m_grownInState = false;
         m_hintsAtState = m_hints;
     }
     m_state = state;
@@ -32,6 +33,8 @@ void FrameRule::reportSize(QSize size)
 {
     m_size = size;
     m_configuredInState = true;
+    m_grownInState = m_grownInState
+        || (m_state != State::Floating && size.width() > m_own.width() && size.height() > m_own.height());
     if (size == m_own) {
         // Back at its own size: the next other size is asked back from,
         // even one answered before (a drag that goes on after the window
@@ -64,8 +67,11 @@ FrameRule::Answer FrameRule::settle()
     // width or height (a full screen that takes no account of the maximum
     // may still keep the size the frame had, awesome's), under the hints
     // in force when the state came, which the desktop chose the size by.
-    // A state told before its size is not held yet (i3's full screen).
-    const bool heldFixed = held && m_configuredInState && m_hintsAtState == Hints::Fixed && m_offers.maximise
+    // A state told before its size is not held yet (i3's full screen), and
+    // one grown in it is on its way back (cwm restores the size before it
+    // tells the state).
+    const bool heldFixed = held && m_configuredInState && !m_grownInState && m_hintsAtState == Hints::Fixed
+        && m_offers.maximise
         && m_offers.fixedUntilMaximised;
     // Maximised before the desktop offered what it takes to carry it out.
     const bool heldUnoffered = m_state == State::Maximised && m_offersChanged && m_offers.maximise;

@@ -110,6 +110,8 @@ private:
     // A size told since the state last changed: the desktop configured the
     // window in the state it is in.
     bool m_configuredInState = false;
+    // Grown past its own size since the state last changed.
+    bool m_grownInState = false;
     // The hints in force when the state last changed.
     Hints m_hintsAtState = Hints::Fixed;
     bool m_offersKnown = false;

@@ -164,6 +164,11 @@ private slots:
             << QList<Step>{offers(true, false, true), settle, state(State::FullScreen), size(QSize(587, 443)), settle,
                            state(State::Floating), state(State::FullScreen), size(big), settle}
             << QStringList{"Fixed", "Minimum +state again", "Minimum"};
+        // cwm restores the size before it tells the state.
+        QTest::newRow("maximise not said to which windows: restored, the size told before the state")
+            << QList<Step>{offers(true, false, true), settle, state(State::FullScreen), size(big), settle, size(own),
+                           settle, state(State::Floating), settle}
+            << QStringList{"Fixed", "Minimum", "Minimum", "Fixed"};
         QTest::newRow("maximise not said to which windows: grown past the maximum")
             << QList<Step>{offers(true, false, true), settle, state(State::Maximised), size(big), settle,
                            state(State::Floating), size(own), settle}
