@@ -15,11 +15,6 @@ void FrameRule::setOffers(Offers offers)
 
 void FrameRule::reportState(State state)
 {
-    if (state != m_state) {
-        m_configuredInState = false;
-        m_grownInState = false;
-        m_hintsAtState = m_hints;
-    }
     m_state = state;
     if (m_askingAgain)
         ++m_statesSinceAsked;
@@ -32,9 +27,6 @@ void FrameRule::reportState(State state)
 void FrameRule::reportSize(QSize size)
 {
     m_size = size;
-    m_configuredInState = true;
-    m_grownInState = m_grownInState
-        || (m_state != State::Floating && size.width() > m_own.width() && size.height() > m_own.height());
     if (size == m_own) {
         // Back at its own size: the next other size is asked back from,
         // even one answered before (a drag that goes on after the window
@@ -63,15 +55,8 @@ FrameRule::Answer FrameRule::settle()
     // the own size in a maximised state is one not yet configured: a window
     // manager may tell the state some time before the size (i3).
     const bool held = !floating && (m_size.width() == m_own.width() || m_size.height() == m_own.height());
-    // Held by the maximum: configured in the state, and kept at its own
-    // width or height (a full screen that takes no account of the maximum
-    // may still keep the size the frame had, awesome's), under the hints
-    // in force when the state came, which the desktop chose the size by.
-    // A state told before its size is not held yet (i3's full screen), and
-    // one grown in it is on its way back (cwm restores the size before it
-    // tells the state).
-    const bool heldFixed = held && m_configuredInState && !m_grownInState && m_hintsAtState == Hints::Fixed
-        && m_offers.maximise
+    // A full screen takes no account of a maximum.
+    const bool heldFixed = m_state == State::Maximised && m_hints == Hints::Fixed && m_offers.maximise
         && m_offers.fixedUntilMaximised;
     // Maximised before the desktop offered what it takes to carry it out.
     const bool heldUnoffered = m_state == State::Maximised && m_offersChanged && m_offers.maximise;
@@ -91,7 +76,7 @@ FrameRule::Answer FrameRule::settle()
             m_answered = m_size;
             m_askPending = true;
         }
-    } else if ((held && m_hints == Hints::Stepped) || heldFixed || (m_size == m_own && (m_askedBack || heldUnoffered))) {
+    } else if ((held && m_hints == Hints::Stepped) || (m_size == m_own && (m_askedBack || heldFixed || heldUnoffered))) {
         // Held by the steps, the maximum or what the desktop offered then,
         // or asked back to its own size by the window itself while the
         // desktop was maximising it and had told only the size (cwm): the

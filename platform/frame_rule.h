@@ -31,10 +31,9 @@ namespace platform {
 // maximised or full screen, held at    ask for the same state again: the desktop
 //   its own width or height under      applied the steps to it; Minimum is in
 //   Stepped hints                      force by then
-// maximised or full screen, configured ask for the same state again: the desktop
-//   in it at its own width or height,  kept the maximum (awesome's full screen
-//   under Fixed hints when the state   keeps the frame's size); Minimum is in
-//   came                               force by then
+// maximised at its own size under      ask for the same state again: the desktop
+//   Fixed hints                        kept the maximum; Minimum is in force by
+//                                      then
 // maximised at its own size when the   ask for the same state again: the desktop
 //   desktop comes to offer more        set the state at the map without the
 //                                      means to carry it out (openbox's rule
@@ -107,13 +106,6 @@ private:
     // a state that comes now came after a size the window undid.
     bool m_askedBack = false;
     bool m_askPending = false;
-    // A size told since the state last changed: the desktop configured the
-    // window in the state it is in.
-    bool m_configuredInState = false;
-    // Grown past its own size since the state last changed.
-    bool m_grownInState = false;
-    // The hints in force when the state last changed.
-    Hints m_hintsAtState = Hints::Fixed;
     bool m_offersKnown = false;
     bool m_offersChanged = false;
 };

@@ -154,16 +154,6 @@ private slots:
                            state(State::Floating), settle, state(State::Maximised), size(big), settle,
                            state(State::Floating), size(own), settle}
             << QStringList{"Fixed", "Minimum +state again", "Minimum", "Minimum", "Fixed"};
-        // awesome tells the state before it configures the window, held by
-        // the maximum, in a settle of its own; its full screen keeps the
-        // frame's size, the title bar's height added.
-        QTest::newRow("maximise not said to which windows: held, the size told after the state settled")
-            << QList<Step>{offers(true, false, true), settle, state(State::Maximised), settle, size(own), settle}
-            << QStringList{"Fixed", "Minimum", "Minimum +state again"};
-        QTest::newRow("maximise not said to which windows: full screen held at its own width")
-            << QList<Step>{offers(true, false, true), settle, state(State::FullScreen), size(QSize(587, 443)), settle,
-                           state(State::Floating), state(State::FullScreen), size(big), settle}
-            << QStringList{"Fixed", "Minimum +state again", "Minimum"};
         // cwm restores the size before it tells the state.
         QTest::newRow("maximise not said to which windows: restored, the size told before the state")
             << QList<Step>{offers(true, false, true), settle, state(State::FullScreen), size(big), settle, size(own),
