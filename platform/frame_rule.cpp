@@ -28,6 +28,10 @@ void FrameRule::reportSize(QSize size)
 {
     m_size = size;
     if (size == m_own) {
+        // Back at its own size: the next other size is asked back from,
+        // even one answered before (a drag that goes on after the window
+        // was back, told to the rule before it settled).
+        m_answered = QSize();
         m_askedBack = m_askedBack || m_askPending;
         m_askPending = false;
     } else {
@@ -65,9 +69,7 @@ FrameRule::Answer FrameRule::settle()
         if ((!floating && !held) || m_statesSinceAsked >= 2)
             m_askingAgain = false;
     } else if (floating) {
-        if (m_size == m_own) {
-            m_answered = QSize();
-        } else if (m_size != m_answered) {
+        if (m_size != m_own && m_size != m_answered) {
             // Asked once for each size the desktop gives: a desktop that
             // keeps its own (a tiling one) is not asked again and again.
             answer.askOwnSize = true;

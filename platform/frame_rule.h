@@ -26,8 +26,9 @@ namespace platform {
 // -----------------------------------  ----------------------------------------
 // floating at its own size             none
 // floating at another size             ask for the own size, once for that size
-//                                        and again after a grab of the window
-//                                        manager's ends
+//                                        until it is back at its own, and again
+//                                        after a grab of the window manager's
+//                                        ends (keyboard or pointer)
 // maximised or full screen, held at    ask for the same state again: the desktop
 //   its own width or height under      applied the steps to it; Minimum is in
 //   Stepped hints                      force by then
@@ -83,8 +84,9 @@ public:
     void setOffers(Offers offers);
     void reportState(State state);
     void reportSize(QSize size);
-    // A window manager's grab of the keyboard ended (a keyboard resize, a
-    // drag): a size it kept while it held the grab is answered again.
+    // A window manager's grab of the keyboard or the pointer ended (a
+    // keyboard resize, a drag): a size it kept while it held the grab is
+    // answered again.
     void reportGrabEnded();
 
     // The answer to everything reported so far.

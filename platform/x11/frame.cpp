@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QObject>
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QWidget>
 #include <algorithm>
@@ -171,11 +172,23 @@ public:
             const auto* configure = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
             if (configure->window == m_window) {
                 m_rule.reportSize(QSize(configure->width, configure->height));
+                if (!m_ewmh && m_framed)
+                    m_rule.reportState(frameFillsScreen() ? FrameRule::State::Maximised : FrameRule::State::Floating);
                 settleSoon();
             } else if (configure->window == m_root) {
                 m_screen = QSize(configure->width, configure->height);
                 m_hintsApplied.reset(); // the steps reach the new size
                 settleSoon();
+            }
+            break;
+        }
+        case XCB_REPARENT_NOTIFY: {
+            const auto* reparent = reinterpret_cast<const xcb_reparent_notify_event_t*>(event);
+            if (reparent->window == m_window) {
+                // Framed: a window manager manages the window, whether it
+                // says anything of itself or not.
+                m_framed = reparent->parent != m_root;
+                updateOffers();
             }
             break;
         }
@@ -185,14 +198,22 @@ public:
                 settleSoon();
             }
             break;
+        case XCB_ENTER_NOTIFY:
+        case XCB_LEAVE_NOTIFY: {
+            // The window manager let the pointer go, away from where the
+            // window is: a drag may have left it at some size (bspwm's
+            // resizes a window whatever its hints say).
+            const auto* crossing = reinterpret_cast<const xcb_enter_notify_event_t*>(event);
+            if (crossing->event == m_window && crossing->mode == XCB_NOTIFY_MODE_UNGRAB)
+                grabEnded();
+            break;
+        }
         case XCB_FOCUS_IN: {
             // The window manager let the keyboard go: it may have held the
             // window at some size through a keyboard resize.
             const auto* focus = reinterpret_cast<const xcb_focus_in_event_t*>(event);
-            if (focus->event == m_window && focus->mode == XCB_NOTIFY_MODE_UNGRAB) {
-                m_rule.reportGrabEnded();
-                settleSoon();
-            }
+            if (focus->event == m_window && focus->mode == XCB_NOTIFY_MODE_UNGRAB)
+                grabEnded();
             break;
         }
         default:
@@ -202,6 +223,12 @@ public:
     }
 
 private:
+    void grabEnded()
+    {
+        m_rule.reportGrabEnded();
+        settleSoon();
+    }
+
     void propertyChanged(const xcb_property_notify_event_t& property)
     {
         if (property.window == m_window && property.atom == m_atoms[Atoms::Settle]) {
@@ -231,7 +258,9 @@ private:
 
     void readRoot()
     {
-        const Items supported = propertyItems(m_connection, m_root, m_atoms[Atoms::Supported]).value_or(Items{});
+        const auto listed = propertyItems(m_connection, m_root, m_atoms[Atoms::Supported]);
+        m_ewmh = listed.has_value();
+        const Items supported = listed.value_or(Items{});
         m_maximiseSupported = contains(supported, m_atoms[Atoms::MaximisedHorz])
             && contains(supported, m_atoms[Atoms::MaximisedVert]);
         m_actionsPublished = contains(supported, m_atoms[Atoms::AllowedActions]);
@@ -264,7 +293,13 @@ private:
         // Maximise is what the window manager supports; the allowed actions,
         // where it publishes them, say only whether it resizes too, as they
         // follow the hints the window sets itself.
-        m_rule.setOffers({m_maximiseSupported, m_resizeOffered, !m_actionsPublished});
+        // A window manager that says nothing of itself (twm) still has a
+        // maximise of its own, a zoom to the screen, which takes account
+        // of a maximum.
+        if (!m_ewmh && m_framed)
+            m_rule.setOffers({true, false, false});
+        else
+            m_rule.setOffers({m_maximiseSupported, m_resizeOffered, !m_actionsPublished});
         settleSoon();
     }
 
@@ -341,8 +376,25 @@ private:
         return client - QPoint(static_cast<int>((*extents)[0]), static_cast<int>((*extents)[2]));
     }
 
-    // The outer corner of the client's topmost ancestor below the root.
+    // The outer corner of the frame window.
     std::optional<QPoint> cornerOfFrameWindow()
+    {
+        const std::optional<QRect> frame = frameOutline();
+        return frame ? std::optional<QPoint>(frame->topLeft()) : std::nullopt;
+    }
+
+    // Where the window manager tells no state, a frame that fills the
+    // screen is its zoom: the state it would tell.
+    bool frameFillsScreen()
+    {
+        const std::optional<QRect> frame = frameOutline();
+        return frame && frame->contains(QRect(QPoint(0, 0), m_screen));
+    }
+
+    // The outline of the window's ancestor that is a child of the root, its
+    // X border included: the position of a child of the root is its
+    // border's outer corner.
+    std::optional<QRect> frameOutline()
     {
         xcb_window_t frame = m_window;
         for (;;) {
@@ -360,10 +412,10 @@ private:
             = xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, frame), nullptr);
         if (!geometry)
             return std::nullopt;
-        // The position of a child of the root is its border's outer corner.
-        const QPoint corner(geometry->x, geometry->y);
+        const int border = geometry->border_width;
+        const QRect outline(geometry->x, geometry->y, geometry->width + 2 * border, geometry->height + 2 * border);
         free(geometry);
-        return corner;
+        return outline;
     }
 
     // Qt writes WM_NORMAL_HINTS itself, again on every change of geometry,
@@ -441,6 +493,11 @@ private:
     Atoms m_atoms;
     QSize m_screen;
     std::optional<FrameRule::Hints> m_hintsApplied;
+    // The root has a _NET_SUPPORTED, empty or not: the window manager knows
+    // EWMH.
+    bool m_ewmh = false;
+    // Reparented into a frame of the window manager's.
+    bool m_framed = false;
     bool m_maximiseSupported = false;
     bool m_actionsPublished = false;
     bool m_resizeOffered = false;

@@ -23,6 +23,13 @@ namespace platform::x11 {
 //                                                 icewm and fluxbox honour that)
 // _NET_WM_STATE: both MAXIMIZED, FULLSCREEN     the state
 // ConfigureNotify                               the size
+// no _NET_SUPPORTED at all, and the window      maximise is offered, no resize:
+//   framed (twm)                                  a frame that fills the screen
+//                                                 is the window manager's zoom,
+//                                                 told as maximised
+// the end of a keyboard or pointer grab (a      a size kept through it is
+//   FocusIn, EnterNotify or LeaveNotify of        answered again
+//   mode Ungrab)
 //
 // Once the window is mapped and floats, the frame's outer corner is read
 // (the client's place less its _NET_FRAME_EXTENTS where the window manager

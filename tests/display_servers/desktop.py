@@ -179,12 +179,34 @@ _int_p = ctypes.POINTER(ctypes.c_int)
 signature(xlib.XQueryPointer, ctypes.c_int, _p, Window, ctypes.POINTER(Window), ctypes.POINTER(Window), _int_p,
           _int_p, _int_p, _int_p, ctypes.POINTER(ctypes.c_uint))
 signature(xlib.XDestroyWindow, ctypes.c_int, _p, Window)
+signature(xlib.XGrabKey, ctypes.c_int, _p, ctypes.c_int, ctypes.c_uint, Window, ctypes.c_int, ctypes.c_int,
+          ctypes.c_int)
+signature(xlib.XUngrabKey, ctypes.c_int, _p, ctypes.c_int, ctypes.c_uint, Window)
+signature(xlib.XKeysymToKeycode, ctypes.c_ubyte, _p, ctypes.c_ulong)
+signature(xlib.XStringToKeysym, ctypes.c_ulong, ctypes.c_char_p)
 
 # A window may go away between our learning of it and our request about it;
 # the request then fails (its status says so) instead of Xlib's default
 # handler ending the whole process.
-_ignore_errors = _ERROR_HANDLER(lambda display, error: 0)
+class _XErrorEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("display", _p), ("resourceid", ctypes.c_ulong),
+                ("serial", ctypes.c_ulong), ("error_code", ctypes.c_ubyte), ("request_code", ctypes.c_ubyte),
+                ("minor_code", ctypes.c_ubyte)]
+
+
+# The error codes seen, for a caller that asks whether its request failed.
+_errors = []
+
+
+def _note_error(display, error):
+    _errors.append(ctypes.cast(error, ctypes.POINTER(_XErrorEvent)).contents.error_code)
+    return 0
+
+
+_ignore_errors = _ERROR_HANDLER(_note_error)
 xlib.XSetErrorHandler(_ignore_errors)
+_BAD_ACCESS = 10
+_GRAB_MODE_ASYNC = 1
 
 IS_VIEWABLE = 2
 _CLIENT_MESSAGE = 33
@@ -274,6 +296,19 @@ class Display:
         xlib.XQueryPointer(self.dpy, self.root, ctypes.byref(root), ctypes.byref(child), ctypes.byref(x),
                            ctypes.byref(y), ctypes.byref(wx), ctypes.byref(wy), ctypes.byref(mask))
         return x.value, y.value
+
+    def key_taken(self, keycode, modifiers):
+        """Whether another client has grabbed the key with these modifiers on
+        the root window (a hotkey daemon): a grab of ours then fails."""
+        self.sync()
+        del _errors[:]
+        xlib.XGrabKey(self.dpy, keycode, modifiers, self.root, 0, _GRAB_MODE_ASYNC, _GRAB_MODE_ASYNC)
+        self.sync()
+        taken = _BAD_ACCESS in _errors
+        if not taken:
+            xlib.XUngrabKey(self.dpy, keycode, modifiers, self.root)
+            self.sync()
+        return taken
 
     def viewable(self, window):
         attributes = self.attributes(window)
@@ -692,6 +727,13 @@ WINDOW_MANAGERS = {
     "cwm": ["cwm"],
     # pekwm with its default configuration (Mod4 bindings).
     "pekwm": ["pekwm"],
+    # bspwm, tiling, with its example bspwmrc, which starts sxhkd with the
+    # example sxhkdrc (CONFIGS, below): its keys are sxhkd's, which runs
+    # their commands with $SHELL and without one does not start.
+    "bspwm": ["env", "SHELL=/bin/sh", "bspwm", "-c", "{tmp}/bspwmrc"],
+    # twm, which knows no EWMH, with a configuration of its own (TWMRC,
+    # below): its default one asks the user where to place each window.
+    "twm": ["twm", "-f", "{tmp}/twmrc"],
     # Openbox with a per-application rule that maximises the window as it
     # maps (OPENBOX_MAXIMISE_RULE, below), over its default configuration.
     "openbox-maximise-rule": ["openbox", "--sm-disable", "--config-file", "{tmp}/rc.xml"],
@@ -723,6 +765,20 @@ bindsym Mod1+r mode "resize"
 FLUXBOX_OVERLAY = """\
 background: none
 """
+# Windows placed where they ask, without the user's click; Alt+F10 zooms a
+# window to the screen and back, Alt+F4 closes it; the title bar moves it,
+# the frame's corner button (button 1 on the frame) resizes it.
+TWMRC = """\
+RandomPlacement
+UsePPosition "on"
+NoGrabServer
+Button1 = : title : f.move
+Button1 = : frame : f.resize
+Button3 = : title : f.resize
+"F10" = m : window|title|frame : f.fullzoom
+"F4" = m : window|title|frame : f.delete
+"F8" = m : window|title|frame : f.resize
+"""
 OPENBOX_MAXIMISE_RULE = """\
 <applications>
   <application class="Resistor"><maximized>yes</maximized></application>
@@ -738,13 +794,28 @@ def openbox_with_maximise_rule():
     return re.sub(r"<applications>.*</applications>\n?", lambda m: OPENBOX_MAXIMISE_RULE, default, flags=re.S)
 
 
+def bspwm_example(name):
+    """A file of bspwm's examples; its bspwmrc starts this desktop's own
+    sxhkd with the example sxhkdrc (the example starts one only where no
+    sxhkd runs on the machine at all)."""
+    def text():
+        with open(os.path.join("/usr/share/doc/bspwm/examples", name), encoding="utf-8") as f:
+            example = f.read()
+        return re.sub(r"^.*\bsxhkd &$", 'sxhkd -c "$(dirname "$0")/sxhkdrc" &', example, flags=re.M)
+    return text
+
+
 # By path in the desktop's folder, where HOME is "home": the text, or what
 # makes it from the window manager's own files.
 CONFIGS = {
     "i3": {"i3.config": I3_CONFIG},
     "fluxbox": {"home/.fluxbox/overlay": FLUXBOX_OVERLAY},
     "openbox-maximise-rule": {"rc.xml": openbox_with_maximise_rule},
+    "bspwm": {"bspwmrc": bspwm_example("bspwmrc"), "sxhkdrc": bspwm_example("sxhkdrc")},
+    "twm": {"twmrc": TWMRC},
 }
+# Configuration files that the window manager runs as programs.
+EXECUTABLE_CONFIGS = {"bspwmrc"}
 
 
 # Window managers whose key bindings a daemon of their own grabs for them.
@@ -775,10 +846,23 @@ def bus_activates(service):
     return any(os.path.exists(os.path.join(folder, "dbus-1", "services", service + ".service"))
                for folder in folders)
 
+# Window managers whose keys a hotkey daemon that their configuration starts
+# grabs (sxhkd, which says nothing when it is ready): a key it binds, with its
+# modifier mask, which it has grabbed once a grab of the tests' fails. It
+# grabs its keys in the order of its configuration; this one is among the
+# last.
+MOD4 = 1 << 6
+HOTKEY_DAEMON_KEY = {"bspwm": ("Right", MOD4)}
+
+
+# Window managers that know no EWMH and name themselves nowhere.
+NO_EWMH = {"twm"}
+
+
 # Window managers that frame no window: they draw a border on the client
 # window itself and leave it a child of the root. What they manage carries
 # WM_STATE.
-UNFRAMED = {"cwm"}
+UNFRAMED = {"cwm", "bspwm"}
 
 
 class Desktop(Services):
@@ -856,12 +940,16 @@ class Desktop(Services):
                 os.makedirs(os.path.dirname(path), exist_ok=True)
                 with open(path, "w") as f:
                     f.write(text() if callable(text) else text)
+                if name in EXECUTABLE_CONFIGS:
+                    os.chmod(path, 0o755)
             if self.wm in KEYS_BY_DAEMON and not bus_activates(KEYS_DAEMON_SERVICE):
                 self._start_keys_daemon()
             wm = self._spawn("wm", command_line(WINDOW_MANAGERS[self.wm], tmp=self.tmp))
             def managing():
                 if wm.poll() is not None:
                     raise RuntimeError(f"{self.wm} exited: {self.log_of('wm')!r}")
+                if self.wm in NO_EWMH:
+                    return True, "no EWMH: it frames a window once it manages the screen"
                 check = self.x.cardinal(self.x.root, "_NET_SUPPORTING_WM_CHECK")
                 return check is not None and self.x.has_property(check, "_NET_WM_NAME"), check
             poll(managing, f"{self.wm} to manage the screen", self.timeout)
@@ -887,6 +975,11 @@ class Desktop(Services):
                     self.x.destroy_window(probe)
             if self.wm in KEYS_BY_DAEMON:
                 poll(self._wm_keys_bound, f"{self.wm}'s key bindings to be registered", self.timeout)
+            if self.wm in HOTKEY_DAEMON_KEY:
+                keysym, modifiers = HOTKEY_DAEMON_KEY[self.wm]
+                code = xlib.XKeysymToKeycode(self.x.dpy, xlib.XStringToKeysym(keysym.encode()))
+                poll(lambda: self.x.key_taken(code, modifiers), f"{self.wm}'s hotkey daemon to grab its keys",
+                     self.timeout)
         self._desktop_ready()
 
     def _framed(self, window):

@@ -248,10 +248,16 @@ class Maximise(session.SessionTestCase):
                                 sample=lambda: s.size(win.client), barrier=None if row.modal_drags else win.client)
                 s.xdotool("mousemove", "--sync", 0, 0)
                 s.wm_barrier(win.client)
-                after = app.window()
+                if drag.held_while_down:
+                    after = app.window()
+                else:
+                    # The window answers the size the drag ended at.
+                    after = poll(lambda: (lambda now: (now.client_area == CLIENT_SIZE, now))(app.window()),
+                                 f"the designed size after {drag.name}")
                 print(f"{session.WM}, drag {drag.name} by ({dx}, {dy}): client window "
                       f"{before.client_geometry} -> during {during} -> {after.client_geometry}")
-                self.assertEqual(during, [win.client_geometry[2:]] * steps, "sizes while the button was down")
+                if drag.held_while_down:
+                    self.assertEqual(during, [win.client_geometry[2:]] * steps, "sizes while the button was down")
                 self.assertEqual(after.client_area, CLIENT_SIZE, repr(after))
                 moved = (before.frame_top_left[0] + dx, before.frame_top_left[1] + dy)
                 if row.moves_lag:

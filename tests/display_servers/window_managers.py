@@ -33,6 +33,10 @@ class Drag:
     moves: bool  # whether the window follows the pointer
     button: int = 1
     modifiers: tuple = ()
+    # Whether the size holds while the button is down; where the window
+    # manager applies no size hints (bspwm), the window answers each size
+    # it is given, and is back at its own once the drag is over.
+    held_while_down: bool = True
 
 
 @dataclass
@@ -132,6 +136,15 @@ def maximise_button(s, win, on):
     else:
         s.click(*s.title_button(win.client, from_right=1))
     s.xdotool("mousemove", "--sync", 0, 0)
+
+
+def fullscreen_and_floating(on_keys, off_keys):
+    """A command to go full screen and another to come back: a tiling window
+    manager sets a state rather than toggling it."""
+    def way(s, win, on):
+        s.key(on_keys if on else off_keys)
+        s.xdotool("mousemove", "--sync", 0, 0)
+    return way
 
 
 # --- controls: the stock window fails where the window manager lacks a feature
@@ -329,6 +342,29 @@ WINDOW_MANAGERS = {
                            barrier="_NET_WM_STATE_STICKY",  # it keeps "above" as a layer, not in the state
                            close={"Super+Q": keys("super+q"),
                                   "Alt+F4": Lacking("pekwm binds no Alt+F4", stays_open(press_alt_f4))}),
+    # Tiling, with its example bspwmrc and sxhkdrc: it floats a window that
+    # maps with min = max; Super with the left button moves it, with the
+    # middle button resizes it by its nearest side and with the right button
+    # by its nearest corner (bspwm itself, applying no size hints);
+    # Super+Alt+H/J/K/L grow it (bspc node -z), Super+F makes it full screen
+    # and Super+S floating again, Super+W closes. No title bar, no maximise.
+    "bspwm": WindowManager(
+        [Drag("Super + left button inside", inside, (-30, 20), True, 1, ("super",)),
+         Drag("Super + middle button inside", inside, (80, 60), False, 2, ("super",), held_while_down=False),
+         Drag("Super + right button inside", inside, (80, 60), False, 3, ("super",), held_while_down=False)],
+        resize_keys=["super+alt+l", "super+alt+l", "super+alt+j", "super+alt+j"],
+        # It keeps a requested state it does not support in the window's
+        # state, and the window as it was.
+        maximise=Lacking("bspwm has no maximise", same_size(lambda s, win: s.request_maximised(win.client, True))),
+        fullscreen=("Super+F", fullscreen_and_floating("super+f", "super+s")),
+        minimise=Lacking("bspwm takes no iconify request, and its example binds no key to hide a window",
+                         stays_normal),
+        close={"Super+W": keys("super+w"),
+               "Alt+F4": Lacking("bspwm's example binds no Alt+F4", stays_open(press_alt_f4)),
+               "close button": Lacking("bspwm " + NO_CLOSE_BUTTON, stays_open(click_top_right_of_title)),
+               "window menu's Close": Lacking("bspwm has no window menu", no_menu)},
+        modal_drags=True,  # it sets no state while it tracks the pointer
+        barrier="_NET_WM_STATE_STICKY"),  # "above" is a layer it does not show in the state
     # The configuration of desktop.I3_CONFIG: Mod1 (Alt) with the right
     # button resizes a floating window, Mod1+r enters the resize mode,
     # Mod1+f toggles fullscreen, Mod1+Shift+q closes.

@@ -133,6 +133,12 @@ private slots:
             << QList<Step>{offers(true, true), settle, size(QSize(1024, 768)), settle, size(own), settle,
                            size(QSize(1024, 768)), settle}
             << QStringList{"Stepped", "Stepped +own size", "Stepped", "Stepped +own size"};
+        // A drag that goes on after the window was back at its own size,
+        // told before the rule settled (bspwm applies no size hints).
+        QTest::newRow("floating, back at its size and resized again before settling")
+            << QList<Step>{offers(false, false, true), settle, size(QSize(617, 422)), settle, size(own),
+                           size(QSize(617, 422)), settle}
+            << QStringList{"Fixed", "Fixed +own size", "Fixed +own size"};
         // A keyboard resize (marco's Alt+F8) keeps the size it made while it
         // holds the keyboard, and lets it go without another configure.
         QTest::newRow("resized during a grab, answered again after it")
@@ -148,6 +154,11 @@ private slots:
                            state(State::Floating), settle, state(State::Maximised), size(big), settle,
                            state(State::Floating), size(own), settle}
             << QStringList{"Fixed", "Minimum +state again", "Minimum", "Minimum", "Fixed"};
+        // cwm restores the size before it tells the state.
+        QTest::newRow("maximise not said to which windows: restored, the size told before the state")
+            << QList<Step>{offers(true, false, true), settle, state(State::FullScreen), size(big), settle, size(own),
+                           settle, state(State::Floating), settle}
+            << QStringList{"Fixed", "Minimum", "Minimum", "Fixed"};
         QTest::newRow("maximise not said to which windows: grown past the maximum")
             << QList<Step>{offers(true, false, true), settle, state(State::Maximised), size(big), settle,
                            state(State::Floating), size(own), settle}
