@@ -329,6 +329,7 @@ WINDOW_MANAGERS = {
         fullscreen=("Ctrl+Alt+F", keys("ctrl+alt+f")),
         minimise=ICONIFY_REQUEST,
         modal_drags=True,
+        moves_lag=True,  # under load it ends a move before the drag's last motion
         barrier="_NET_WM_STATE_STICKY",  # it has no "above"
         close={"Ctrl+Alt+X": keys("ctrl+alt+x"),
                "Alt+F4": Lacking("cwm binds no Alt+F4", stays_open(press_alt_f4)),
@@ -352,6 +353,7 @@ WINDOW_MANAGERS = {
         [Drag("Super + left button inside", inside, (-30, 20), True, 1, ("super",)),
          Drag("Super + middle button inside", inside, (80, 60), False, 2, ("super",), held_while_down=False),
          Drag("Super + right button inside", inside, (80, 60), False, 3, ("super",), held_while_down=False)],
+        moves_lag=True,  # under load it ends a move before the drag's last motion
         resize_keys=["super+alt+l", "super+alt+l", "super+alt+j", "super+alt+j"],
         # It keeps a requested state it does not support in the window's
         # state, and the window as it was.
