@@ -179,9 +179,6 @@ _int_p = ctypes.POINTER(ctypes.c_int)
 signature(xlib.XQueryPointer, ctypes.c_int, _p, Window, ctypes.POINTER(Window), ctypes.POINTER(Window), _int_p,
           _int_p, _int_p, _int_p, ctypes.POINTER(ctypes.c_uint))
 signature(xlib.XDestroyWindow, ctypes.c_int, _p, Window)
-signature(xlib.XGrabKey, ctypes.c_int, _p, ctypes.c_int, ctypes.c_uint, Window, ctypes.c_int, ctypes.c_int,
-          ctypes.c_int)
-signature(xlib.XUngrabKey, ctypes.c_int, _p, ctypes.c_int, ctypes.c_uint, Window)
 signature(xlib.XKeysymToKeycode, ctypes.c_ubyte, _p, ctypes.c_ulong)
 signature(xlib.XStringToKeysym, ctypes.c_ulong, ctypes.c_char_p)
 
@@ -205,8 +202,6 @@ def _note_error(display, error):
 
 _ignore_errors = _ERROR_HANDLER(_note_error)
 xlib.XSetErrorHandler(_ignore_errors)
-_BAD_ACCESS = 10
-_GRAB_MODE_ASYNC = 1
 
 IS_VIEWABLE = 2
 _CLIENT_MESSAGE = 33
@@ -296,19 +291,6 @@ class Display:
         xlib.XQueryPointer(self.dpy, self.root, ctypes.byref(root), ctypes.byref(child), ctypes.byref(x),
                            ctypes.byref(y), ctypes.byref(wx), ctypes.byref(wy), ctypes.byref(mask))
         return x.value, y.value
-
-    def key_taken(self, keycode, modifiers):
-        """Whether another client has grabbed the key with these modifiers on
-        the root window (a hotkey daemon): a grab of ours then fails."""
-        self.sync()
-        del _errors[:]
-        xlib.XGrabKey(self.dpy, keycode, modifiers, self.root, 0, _GRAB_MODE_ASYNC, _GRAB_MODE_ASYNC)
-        self.sync()
-        taken = _BAD_ACCESS in _errors
-        if not taken:
-            xlib.XUngrabKey(self.dpy, keycode, modifiers, self.root)
-            self.sync()
-        return taken
 
     def viewable(self, window):
         attributes = self.attributes(window)
@@ -794,13 +776,27 @@ def openbox_with_maximise_rule():
     return re.sub(r"<applications>.*</applications>\n?", lambda m: OPENBOX_MAXIMISE_RULE, default, flags=re.S)
 
 
+# A binding of the tests' own, last in a hotkey daemon's configuration: the
+# daemon grabs its keys in order and says nothing when it is done, so the
+# desktop is ready once this chord, pressed, has left its mark.
+HOTKEYS_READY_CHORD = "super+ctrl+alt+shift+F12"
+HOTKEYS_READY_MARK = ".hotkeys-ready"  # under HOME
+HOTKEYS_READY_BINDING = f"""
+super + ctrl + alt + shift + F12
+    touch "$HOME/{HOTKEYS_READY_MARK}"
+"""
+
+
 def bspwm_example(name):
     """A file of bspwm's examples; its bspwmrc starts this desktop's own
     sxhkd with the example sxhkdrc (the example starts one only where no
-    sxhkd runs on the machine at all)."""
+    sxhkd runs on the machine at all), and the sxhkdrc ends with the tests'
+    own binding."""
     def text():
         with open(os.path.join("/usr/share/doc/bspwm/examples", name), encoding="utf-8") as f:
             example = f.read()
+        if name == "sxhkdrc":
+            return example + HOTKEYS_READY_BINDING
         return re.sub(r"^.*\bsxhkd &$", 'sxhkd -c "$(dirname "$0")/sxhkdrc" &', example, flags=re.M)
     return text
 
@@ -847,12 +843,9 @@ def bus_activates(service):
                for folder in folders)
 
 # Window managers whose keys a hotkey daemon that their configuration starts
-# grabs (sxhkd, which says nothing when it is ready): a key it binds, with its
-# modifier mask, which it has grabbed once a grab of the tests' fails. It
-# grabs its keys in the order of its configuration; this one is among the
-# last.
-MOD4 = 1 << 6
-HOTKEY_DAEMON_KEY = {"bspwm": ("Right", MOD4)}
+# grabs (sxhkd), with HOTKEYS_READY_BINDING last. (A probe that grabbed one
+# of its keys itself would race the daemon's own grab of it.)
+HOTKEY_DAEMON = {"bspwm"}
 
 
 # Window managers that know no EWMH and name themselves nowhere.
@@ -975,11 +968,13 @@ class Desktop(Services):
                     self.x.destroy_window(probe)
             if self.wm in KEYS_BY_DAEMON:
                 poll(self._wm_keys_bound, f"{self.wm}'s key bindings to be registered", self.timeout)
-            if self.wm in HOTKEY_DAEMON_KEY:
-                keysym, modifiers = HOTKEY_DAEMON_KEY[self.wm]
-                code = xlib.XKeysymToKeycode(self.x.dpy, xlib.XStringToKeysym(keysym.encode()))
-                poll(lambda: self.x.key_taken(code, modifiers), f"{self.wm}'s hotkey daemon to grab its keys",
-                     self.timeout)
+            if self.wm in HOTKEY_DAEMON:
+                mark = os.path.join(self.env["HOME"], HOTKEYS_READY_MARK)
+
+                def answered():
+                    self.key(HOTKEYS_READY_CHORD)
+                    return os.path.exists(mark)
+                poll(answered, f"{self.wm}'s hotkey daemon to grab its keys", self.timeout)
         self._desktop_ready()
 
     def _framed(self, window):
