@@ -43,7 +43,8 @@ FloatingSize::FloatingSize(QWidget& window, QSize size)
 bool FloatingSize::eventFilter(QObject* watched, QEvent* event)
 {
     // Each event tells the whole state or the whole size of a configure
-    // already applied: the rule settles at once.
+    // already applied: the rule settles at once, but for a size that reads
+    // as a floating proposal, whose state may be still to come.
     if (watched == &m_window && event->type() == QEvent::WindowStateChange) {
         m_rule.reportState(stateOf(m_window.windowState()));
         settle();
@@ -51,7 +52,8 @@ bool FloatingSize::eventFilter(QObject* watched, QEvent* event)
         // The size the event tells, which may not be the widget's by now:
         // Qt can give the widget a configure's size before it delivers the
         // configure's state and the resize event (Qt 6.8), and that size
-        // must not be answered as a floating one.
+        // must not be answered as a floating one; or deliver the resize event
+        // before the state (Qt 6.11).
         const QSize size = static_cast<QResizeEvent*>(event)->size();
         m_rule.reportSize(size);
         if (m_rule.state() == FrameRule::State::Floating && size != m_rule.ownSize())
